@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing the clock need.
+# Only what is missing is installed; safe to run again.
+set -euo pipefail
+
+packages=(
+  # build
+  g++ cmake ninja-build make qt6-base-dev qt6-base-dev-tools libgl-dev
+  # Chinese texts of Qt's own dialogs
+  qt6-translations-l10n
+  # font substitutes for the Windows faces the windows were designed with
+  fonts-arphic-gkai00mp fonts-arphic-gbsn00lp fonts-liberation2
+  # end-to-end tests and benchmarks in a real X server
+  xvfb xauth xdotool imagemagick procps
+  # checks of the icon, the Windows version record and the desktop entry
+  icoutils binutils-mingw-w64-x86-64 desktop-file-utils python3
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
+"${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,40 @@
+#include "TickSchedule.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace tikora::countdown {
+
+void TickSchedule::setEnabled(bool enabled, Duration now)
+{
+    if (enabled == enabled_)
+        return;
+    enabled_ = enabled;
+    if (enabled) {
+        start_ = now;
+        delivered_ = 0;
+        ++generation_;
+    }
+}
+
+int TickSchedule::take(Duration now)
+{
+    if (!armed() || now < start_)
+        return 0;
+    const long long due = (now - start_) / interval_;
+    if (due <= delivered_)
+        return 0;
+    const long long missed = due - delivered_;
+    delivered_ = due;
+    if (missed_ == Missed::Skip)
+        return 1;
+    return static_cast<int>(std::min<long long>(missed, std::numeric_limits<int>::max()));
+}
+
+TickSchedule::Duration TickSchedule::untilNext(Duration now) const
+{
+    const Duration next = start_ + interval_ * (delivered_ + 1);
+    return next > now ? next - now : Duration::zero();
+}
+
+} // namespace tikora::countdown

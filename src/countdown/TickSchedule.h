@@ -1,0 +1,52 @@
+#pragma once
+
+#include <chrono>
+
+namespace tikora::countdown {
+
+// Places a periodic tick on a fixed grid counted from the moment it was enabled, so lateness
+// of one delivery never shifts the next: the k-th tick is due at start + k * interval.
+// Times are read from a monotonic clock by the caller, which makes the rules testable with a
+// fake clock.
+class TickSchedule {
+public:
+    using Duration = std::chrono::nanoseconds;
+
+    enum class Missed {
+        CatchUp, // ticks whose time has passed are all delivered, at once
+        Skip,    // only one delivery however many were missed; the grid is kept
+    };
+
+    explicit TickSchedule(Missed missed) : missed_(missed) {}
+
+    void setMissed(Missed missed) { missed_ = missed; }
+    void setInterval(Duration interval) { interval_ = interval; }
+    Duration interval() const { return interval_; }
+
+    // Enabling an enabled schedule changes nothing; enabling a disabled one starts a new grid.
+    void setEnabled(bool enabled, Duration now);
+    bool enabled() const { return enabled_; }
+
+    // A zero interval never ticks.
+    bool armed() const { return enabled_ && interval_ > Duration::zero(); }
+
+    // How many ticks to deliver at `now`; they count as delivered from then on.
+    int take(Duration now);
+
+    // Time from `now` until the next tick is due (zero when it already is).
+    Duration untilNext(Duration now) const;
+
+    // Number of times the schedule was started; a caller delivering several ticks in a row
+    // checks it to notice a restart made by one of them.
+    unsigned generation() const { return generation_; }
+
+private:
+    Missed missed_;
+    Duration interval_{0};
+    Duration start_{0};
+    long long delivered_ = 0;
+    bool enabled_ = false;
+    unsigned generation_ = 0;
+};
+
+} // namespace tikora::countdown

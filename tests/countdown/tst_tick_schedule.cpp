@@ -1,0 +1,144 @@
+#include "TickSchedule.h"
+
+#include <QTest>
+
+#include <chrono>
+#include <random>
+
+using namespace std::chrono;
+using tikora::countdown::TickSchedule;
+using Missed = TickSchedule::Missed;
+
+Q_DECLARE_METATYPE(Missed)
+
+namespace {
+
+TickSchedule started(Missed missed, milliseconds interval, milliseconds at)
+{
+    TickSchedule s(missed);
+    s.setInterval(interval);
+    s.setEnabled(true, at);
+    return s;
+}
+
+} // namespace
+
+// The fake clock is a plain number of milliseconds handed to the schedule.
+class TestTickSchedule : public QObject {
+    Q_OBJECT
+private slots:
+    void lateDeliveriesDoNotDrift()
+    {
+        auto s = started(Missed::CatchUp, 1000ms, 5000ms);
+        QCOMPARE(s.untilNext(5000ms), nanoseconds(1000ms));
+        // Each delivery comes 7 ms late; the next is still aimed at the whole second.
+        for (int k = 1; k <= 591; ++k) {
+            const milliseconds late = 5000ms + k * 1000ms + 7ms;
+            QCOMPARE(s.take(late), 1);
+            QCOMPARE(s.untilNext(late), nanoseconds(993ms));
+        }
+    }
+
+    void randomLatenessNeverAddsUp()
+    {
+        auto s = started(Missed::CatchUp, 1000ms, 0ms);
+        std::mt19937 random(12345);
+        std::uniform_int_distribution<int> jitter(0, 40);
+        milliseconds now = 0ms;
+        int delivered = 0;
+        while (delivered < 591) {
+            now += duration_cast<milliseconds>(s.untilNext(now)) + milliseconds(jitter(random));
+            delivered += s.take(now);
+            // The k-th tick is never delivered before k seconds nor long after.
+            QVERIFY(now >= delivered * 1000ms);
+            QVERIFY(now < delivered * 1000ms + 41ms);
+        }
+        QCOMPARE(delivered, 591);
+    }
+
+    void earlyWakeUpDeliversNothing()
+    {
+        auto s = started(Missed::CatchUp, 1000ms, 0ms);
+        QCOMPARE(s.take(999ms), 0);
+        QCOMPARE(s.untilNext(999ms), nanoseconds(1ms));
+        QCOMPARE(s.take(1000ms), 1);
+    }
+
+    void stall_data()
+    {
+        QTest::addColumn<Missed>("missed");
+        QTest::addColumn<int>("intervalMs");
+        QTest::addColumn<int>("stalledUntilMs");
+        QTest::addColumn<int>("delivered");
+        QTest::addColumn<int>("nextInMs");
+        QTest::newRow("seconds caught up at once") << Missed::CatchUp << 1000 << 5300 << 5 << 700;
+        QTest::newRow("stall shorter than a tick") << Missed::CatchUp << 1000 << 1300 << 1 << 700;
+        QTest::newRow("hundredths skipped") << Missed::Skip << 10 << 55 << 1 << 5;
+        QTest::newRow("long hundredths stall") << Missed::Skip << 10 << 3004 << 1 << 6;
+    }
+    void stall()
+    {
+        QFETCH(Missed, missed);
+        QFETCH(int, intervalMs);
+        QFETCH(int, stalledUntilMs);
+        QFETCH(int, delivered);
+        QFETCH(int, nextInMs);
+        auto s = started(missed, milliseconds(intervalMs), 0ms);
+        QCOMPARE(s.take(milliseconds(stalledUntilMs)), delivered);
+        QCOMPARE(s.untilNext(milliseconds(stalledUntilMs)), nanoseconds(milliseconds(nextInMs)));
+        QCOMPARE(s.take(milliseconds(stalledUntilMs)), 0);
+    }
+
+    void stalledCountdownStillEndsOnTime()
+    {
+        // 591 ticks with the thread held up for 4.5 s in the middle.
+        auto s = started(Missed::CatchUp, 1000ms, 0ms);
+        int delivered = 0;
+        milliseconds now = 0ms;
+        while (delivered < 591) {
+            now += duration_cast<milliseconds>(s.untilNext(now));
+            if (delivered == 100)
+                now += 4500ms;
+            delivered += s.take(now);
+        }
+        QCOMPARE(now, 591000ms);
+    }
+
+    void enablingTwiceKeepsTheGrid()
+    {
+        auto s = started(Missed::CatchUp, 1000ms, 0ms);
+        const unsigned generation = s.generation();
+        s.setEnabled(true, 400ms);
+        QCOMPARE(s.generation(), generation);
+        QCOMPARE(s.take(1000ms), 1);
+    }
+
+    void reEnablingStartsANewGrid()
+    {
+        auto s = started(Missed::CatchUp, 1000ms, 0ms);
+        QCOMPARE(s.take(2500ms), 2);
+        s.setEnabled(false, 2600ms);
+        QCOMPARE(s.take(5000ms), 0);
+        const unsigned generation = s.generation();
+        s.setEnabled(true, 7250ms);
+        QVERIFY(s.generation() != generation);
+        QCOMPARE(s.take(8000ms), 0);
+        QCOMPARE(s.take(8250ms), 1);
+    }
+
+    void zeroIntervalNeverTicks()
+    {
+        auto s = started(Missed::CatchUp, 0ms, 0ms);
+        QVERIFY(!s.armed());
+        QCOMPARE(s.take(100000ms), 0);
+    }
+
+    void clockBeforeStartDeliversNothing()
+    {
+        auto s = started(Missed::CatchUp, 1000ms, 10000ms);
+        QCOMPARE(s.take(500ms), 0);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestTickSchedule)
+#include "tst_tick_schedule.moc"
