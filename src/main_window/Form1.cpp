@@ -1,0 +1,213 @@
+#include "Form1.h"
+
+#include "Dialogs.h"
+#include "Form1Description.h"
+#include "Form2.h"
+#include "ImageBox.h"
+#include "ScreenSaver.h"
+#include "Timer.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+
+namespace tikora {
+
+using countdown::Label;
+using countdown::Timer;
+
+namespace {
+
+constexpr double kClockFontPoints = 100;
+
+layout::Size clientSize(const QWidget& form)
+{
+    return {form.width(), form.height()};
+}
+
+} // namespace
+
+Form1::Form1(QWidget* parent) : QWidget(parent)
+{
+    controls_ = forms::buildForm(*this, form1::kForm);
+    labbt_ = controls_.widget<QLabel>("Labbt");
+    labfen_ = controls_.widget<QLabel>("Labfen");
+    labmiao_ = controls_.widget<QLabel>("Labmiao");
+    labhm_ = controls_.widget<QLabel>("Labhm");
+    image1_ = controls_.widget<forms::ImageBox>("Image1");
+    timer1_ = controls_.timer("Timer1");
+    timer2_ = controls_.timer("Timer2");
+    // Every second must be shown, late or not; a late hundredth is simply gone.
+    timer2_->setMissed(forms::Timer::Missed::Skip);
+    setWindowIcon(QGuiApplication::windowIcon());
+
+    connect(controls_.widget<QPushButton>("Comok"), &QPushButton::clicked, this, &Form1::Comok_Click);
+    connect(controls_.widget<QPushButton>("Comgjsz"), &QPushButton::clicked, this, &Form1::Comgjsz_Click);
+    connect(timer1_, &forms::Timer::timer, this, &Form1::Timer1_Timer);
+    connect(timer2_, &forms::Timer::timer, this, &Form1::Timer2_Timer);
+
+    screenSaver_ = new forms::ScreenSaverInhibitor(this);
+
+    auto* fullScreen = new QShortcut(QKeySequence(Qt::Key_F11), this);
+    connect(fullScreen, &QShortcut::activated, this, &Form1::toggleFullScreen);
+    // Esc is taken only while it has something to do.
+    leaveFullScreen_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    leaveFullScreen_->setEnabled(false);
+    connect(leaveFullScreen_, &QShortcut::activated, this, &Form1::toggleFullScreen);
+
+    Form_Load();
+    if (QWidget* first = controls_.firstInTabOrder())
+        first->setFocus();
+}
+
+Form1::~Form1() = default;
+
+void Form1::Form_Load()
+{
+    for (QLabel* clock : {labfen_, labmiao_, labhm_}) {
+        QFont font = clock->font();
+        font.setPointSizeF(kClockFontPoints);
+        clock->setFont(font);
+    }
+    countdown_.Form_Load();
+    ratios.assign(size_t(controls_.count()), layout::LayoutRatio{});
+    RecordLayout();
+}
+
+void Form1::RecordLayout()
+{
+    const layout::Size client = clientSize(*this);
+    for (int i = 0; i < controls_.count(); ++i) {
+        const forms::Control& control = controls_[i];
+        if (control.widget) {
+            const QRect r = control.widget->geometry();
+            ratios[size_t(i)] = layout::recordRatio(r.x(), r.y(), layout::Size{r.width(), r.height()}, client);
+        } else {
+            // A timer has a position but no size.
+            const QRect r = forms::toPixels(control.spec->rect);
+            ratios[size_t(i)] = layout::recordRatio(r.x(), r.y(), std::nullopt, client);
+        }
+    }
+}
+
+void Form1::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Form_Resize();
+}
+
+void Form1::Form_Resize()
+{
+    const layout::Size client = clientSize(*this);
+    for (int i = 0; i < controls_.count(); ++i) {
+        QWidget* widget = controls_[i].widget;
+        if (!widget)
+            continue;
+        if (const auto r = layout::placeControl(ratios[size_t(i)], client))
+            widget->setGeometry(r->left, r->top, r->width, r->height);
+    }
+}
+
+QSize Form1::pictureDisplaySize() const
+{
+    const QScreen* display = screen();
+    const QSize screenSize = display ? display->geometry().size() : size();
+    const qreal ratio = display ? display->devicePixelRatio() : 1.0;
+    const auto it = std::find_if(controls_.begin(), controls_.end(),
+                                 [this](const forms::Control& c) { return c.widget == image1_; });
+    const auto r = layout::placeControl(ratios[size_t(it - controls_.begin())],
+                                        {screenSize.width(), screenSize.height()});
+    if (!r)
+        return image1_->size() * ratio;
+    return QSize(r->width, r->height) * ratio;
+}
+
+void Form1::Comok_Click()
+{
+    countdown_.Comok_Click();
+}
+
+void Form1::Comgjsz_Click()
+{
+    // A new dialog each time: it starts with an empty title box.
+    Form2 dialog(*this);
+    dialog.exec();
+}
+
+void Form1::Timer1_Timer()
+{
+    countdown_.Timer1_Timer();
+}
+
+void Form1::Timer2_Timer()
+{
+    countdown_.Timer2_Timer();
+}
+
+void Form1::toggleFullScreen()
+{
+    if (isFullScreen())
+        showNormal();
+    else
+        showFullScreen();
+}
+
+void Form1::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!centred_) {
+        centred_ = true;
+        forms::centreOnScreen(*this);
+    }
+}
+
+void Form1::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        leaveFullScreen_->setEnabled(isFullScreen());
+}
+
+QLabel* Form1::label(Label which) const
+{
+    switch (which) {
+    case Label::Labfen:
+        return labfen_;
+    case Label::Labmiao:
+        return labmiao_;
+    case Label::Labhm:
+        break;
+    }
+    return labhm_;
+}
+
+forms::Timer* Form1::timer(Timer which) const
+{
+    return which == Timer::Timer1 ? timer1_ : timer2_;
+}
+
+void Form1::setCaption(Label which, std::string_view text)
+{
+    label(which)->setText(QString::fromUtf8(text.data(), qsizetype(text.size())));
+}
+
+void Form1::setTimerEnabled(Timer which, bool enabled)
+{
+    timer(which)->setEnabled(enabled);
+    if (which == Timer::Timer1)
+        screenSaver_->setHeld(enabled);
+}
+
+void Form1::setTimerInterval(Timer which, int milliseconds)
+{
+    timer(which)->setInterval(milliseconds);
+}
+
+void Form1::showInformation(std::string_view text)
+{
+    forms::showInformation(this, QString::fromUtf8(text.data(), qsizetype(text.size())));
+}
+
+} // namespace tikora

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "Controls.h"
+#include "Countdown.h"
+#include "ProportionalLayout.h"
+
+#include <QWidget>
+
+#include <vector>
+
+class QLabel;
+class QShortcut;
+
+namespace tikora {
+
+namespace forms {
+class ImageBox;
+class ScreenSaverInhibitor;
+} // namespace forms
+
+// The main window: the countdown figures over a background picture, a title line, Start and
+// the settings button. Every control keeps its relative place and size when it is resized.
+class Form1 : public QWidget, private countdown::CountdownView {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Form1)
+public:
+    explicit Form1(QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // The controls the settings dialog writes to.
+    QLabel& Labbt() const { return *labbt_; }
+    forms::ImageBox& Image1() const { return *image1_; }
+
+    // The size, in device pixels, the background picture would have with the window filling
+    // its screen: pictures are decoded for that, not for the current size.
+    QSize pictureDisplaySize() const;
+
+    const forms::ControlCollection& Controls() const { return controls_; }
+    const countdown::Countdown& countdown() const { return countdown_; }
+    const std::vector<layout::LayoutRatio>& layoutRatios() const { return ratios; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void Form_Load();
+    void Form_Resize();
+    void Comok_Click();
+    void Comgjsz_Click();
+    void Timer1_Timer();
+    void Timer2_Timer();
+    void RecordLayout();
+
+    void toggleFullScreen();
+    QLabel* label(countdown::Label label) const;
+    forms::Timer* timer(countdown::Timer timer) const;
+
+    // What the countdown drives.
+    void setCaption(countdown::Label label, std::string_view text) override;
+    void setTimerEnabled(countdown::Timer timer, bool enabled) override;
+    void setTimerInterval(countdown::Timer timer, int milliseconds) override;
+    void showInformation(std::string_view text) override;
+
+    forms::ControlCollection controls_;
+    QLabel* labbt_ = nullptr;
+    QLabel* labfen_ = nullptr;
+    QLabel* labmiao_ = nullptr;
+    QLabel* labhm_ = nullptr;
+    forms::ImageBox* image1_ = nullptr;
+    forms::Timer* timer1_ = nullptr;
+    forms::Timer* timer2_ = nullptr;
+    QShortcut* leaveFullScreen_ = nullptr;
+    forms::ScreenSaverInhibitor* screenSaver_ = nullptr;
+
+    countdown::Countdown countdown_{*this};
+    std::vector<layout::LayoutRatio> ratios;
+    bool centred_ = false;
+};
+
+} // namespace tikora

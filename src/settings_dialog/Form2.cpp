@@ -1,0 +1,76 @@
+#include "Form2.h"
+
+#include "Dialogs.h"
+#include "Form1.h"
+#include "Form2Description.h"
+#include "ImageBox.h"
+#include "PictureLoader.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace tikora {
+
+namespace {
+
+constexpr double kTitleFontPoints = 50;
+
+} // namespace
+
+Form2::Form2(Form1& mainWindow)
+    : QDialog(&mainWindow, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      mainWindow_(mainWindow)
+{
+    controls_ = forms::buildForm(*this, form2::kForm);
+    textbt_ = controls_.widget<QLineEdit>("Textbt");
+    connect(controls_.widget<QPushButton>("Comimg"), &QPushButton::clicked, this, &Form2::Comimg_Click);
+    connect(controls_.widget<QPushButton>("Comok"), &QPushButton::clicked, this, &Form2::Comok_Click);
+
+    if (QWidget* first = controls_.firstInTabOrder())
+        first->setFocus();
+}
+
+void Form2::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!centred_) {
+        centred_ = true;
+        forms::centreOnScreen(*this);
+    }
+}
+
+void Form2::keyPressEvent(QKeyEvent* event)
+{
+    // Esc does not close this dialog: only OK and the close box do.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void Form2::Comimg_Click()
+{
+    wjm = forms::choosePictureFile(this);
+    const forms::LoadedPicture loaded = forms::LoadPicture(wjm, mainWindow_.pictureDisplaySize());
+    if (!loaded.ok()) {
+        // The background the user had stays.
+        forms::showWarning(this, forms::pictureLoadMessage(wjm, loaded.reason));
+        return;
+    }
+    mainWindow_.Image1().setPicture(loaded.image);
+}
+
+void Form2::Comok_Click()
+{
+    QLabel& title = mainWindow_.Labbt();
+    QFont font = title.font();
+    font.setPointSizeF(kTitleFontPoints);
+    title.setFont(font);
+    title.setText(textbt_->text());
+    accept();
+}
+
+} // namespace tikora

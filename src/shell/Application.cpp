@@ -1,0 +1,46 @@
+#include "Application.h"
+
+#include "Fonts.h"
+#include "Identity.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+namespace tikora {
+
+namespace {
+
+QIcon applicationIcon()
+{
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icon/hicolor/%1x%1/apps/tikora.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+} // namespace
+
+void setUpApplication(QApplication& app)
+{
+    // No display name is set: Qt would append it to every window title.
+    QApplication::setApplicationName(executableName());
+    QApplication::setApplicationVersion(QStringLiteral(TIKORA_VERSION_TEXT));
+    QApplication::setDesktopFileName(QStringLiteral("tikora"));
+    QApplication::setWindowIcon(applicationIcon());
+
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    QLocale::setDefault(chinese);
+    // Qt's own buttons and dialogs (OK, Cancel, the file dialog) speak Chinese whatever the
+    // user's locale is.
+    auto* translator = new QTranslator(&app);
+    if (translator->load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(translator);
+
+    forms::installFontSubstitutes();
+}
+
+} // namespace tikora

@@ -1,0 +1,11 @@
+#pragma once
+
+class QApplication;
+
+namespace tikora {
+
+// What the program sets up before its first window: identity, icon, Chinese locale and Qt's
+// own texts in Chinese, font substitutes.
+void setUpApplication(QApplication& app);
+
+} // namespace tikora

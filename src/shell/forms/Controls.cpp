@@ -1,0 +1,151 @@
+#include "Controls.h"
+
+#include "ImageBox.h"
+#include "Timer.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace tikora::forms {
+
+const Control& ControlCollection::find(const char* name) const
+{
+    const auto it = std::find_if(controls_.begin(), controls_.end(),
+                                 [name](const Control& c) { return std::strcmp(c.spec->name, name) == 0; });
+    if (it == controls_.end())
+        throw std::logic_error(std::string("no control named ") + name);
+    return *it;
+}
+
+namespace {
+
+QWidget* makeWidget(const ControlSpec& spec, QWidget* parent)
+{
+    const QString text = QString::fromUtf8(spec.text);
+    switch (spec.kind) {
+    case Kind::Label: {
+        auto* label = new QLabel(parent);
+        // Texts the user typed end up in labels too: never read them as markup.
+        label->setTextFormat(Qt::PlainText);
+        label->setText(text);
+        label->setAlignment(spec.alignment);
+        label->setFocusPolicy(Qt::NoFocus);
+        return label;
+    }
+    case Kind::CommandButton: {
+        auto* button = new QPushButton(text, parent);
+        // Neither Enter nor any other key presses a button that hasn't got the focus.
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        if (spec.picture) {
+            button->setIcon(QIcon(QString::fromUtf8(spec.picture)));
+            button->setIconSize(QSize(16, 16));
+        }
+        return button;
+    }
+    case Kind::Image: {
+        auto* image = new ImageBox(parent);
+        if (spec.picture)
+            image->setPicture(QImage(QString::fromUtf8(spec.picture)));
+        return image;
+    }
+    case Kind::TextBox: {
+        auto* edit = new QLineEdit(text, parent);
+        return edit;
+    }
+    case Kind::Frame:
+        return new QGroupBox(text, parent);
+    case Kind::Timer:
+        break;
+    }
+    return nullptr;
+}
+
+void applyLook(QWidget& widget, const ControlSpec& spec)
+{
+    if (spec.font)
+        widget.setFont(toFont(*spec.font));
+    // A palette of its own, so a coloured frame does not colour the controls inside it.
+    QPalette palette = QApplication::palette(&widget);
+    if (spec.foreColour) {
+        if (const auto colour = toColour(*spec.foreColour)) {
+            palette.setColor(QPalette::WindowText, *colour);
+            palette.setColor(QPalette::Text, *colour);
+            palette.setColor(QPalette::ButtonText, *colour);
+        }
+    }
+    widget.setPalette(palette);
+    // No control fills its background: labels are see-through over the picture behind them.
+    widget.setAutoFillBackground(false);
+    widget.setGeometry(toPixels(spec.rect));
+}
+
+} // namespace
+
+ControlCollection buildForm(QWidget& form, const FormSpec& spec)
+{
+    form.setWindowTitle(QString::fromUtf8(spec.caption));
+    form.resize(toPixels(spec.clientWidth, spec.clientHeight));
+    if (spec.font)
+        form.setFont(toFont(*spec.font));
+    if (spec.backColour) {
+        if (const auto colour = toColour(*spec.backColour)) {
+            QPalette palette = form.palette();
+            palette.setColor(QPalette::Window, *colour);
+            form.setPalette(palette);
+            form.setAutoFillBackground(true);
+        }
+    }
+
+    ControlCollection controls;
+    for (const ControlSpec& c : spec.controls) {
+        Control control{&c};
+        if (c.kind == Kind::Timer) {
+            control.timer = new Timer(&form);
+            control.timer->setObjectName(QString::fromUtf8(c.name));
+        } else {
+            QWidget* parent = c.container ? controls.find(c.container).widget : &form;
+            control.widget = makeWidget(c, parent);
+            control.widget->setObjectName(QString::fromUtf8(c.name));
+            applyLook(*control.widget, c);
+            // Listed front to back: each new control goes behind the ones before it.
+            control.widget->lower();
+        }
+        controls.append(control);
+    }
+
+    std::vector<const Control*> focusable;
+    for (const Control& c : controls)
+        if (c.widget && c.widget->focusPolicy() != Qt::NoFocus && c.spec->tabIndex >= 0)
+            focusable.push_back(&c);
+    std::stable_sort(focusable.begin(), focusable.end(),
+                     [](const Control* a, const Control* b) { return a->spec->tabIndex < b->spec->tabIndex; });
+    for (size_t i = 1; i < focusable.size(); ++i)
+        QWidget::setTabOrder(focusable[i - 1]->widget, focusable[i]->widget);
+    if (!focusable.empty())
+        controls.setFirstInTabOrder(focusable.front()->widget);
+    return controls;
+}
+
+void centreOnScreen(QWidget& window)
+{
+    const QScreen* display = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (!display)
+        return;
+    // With its frame where the frame is known already (it is once the window has been shown).
+    QRect frame(QPoint(), window.frameGeometry().size());
+    frame.moveCenter(display->availableGeometry().center());
+    window.move(frame.topLeft());
+}
+
+} // namespace tikora::forms

@@ -1,0 +1,268 @@
+#include "Application.h"
+#include "Form1.h"
+#include "Form1Description.h"
+#include "ImageBox.h"
+#include "Timer.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+using namespace tikora;
+
+namespace {
+
+QString textOf(const QWidget* w)
+{
+    if (auto* label = qobject_cast<const QLabel*>(w))
+        return label->text();
+    if (auto* button = qobject_cast<const QPushButton*>(w))
+        return button->text();
+    return {};
+}
+
+// Runs `check` on the next modal box to open, then closes it.
+void onNextMessageBox(std::function<void(QMessageBox*)> check)
+{
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, [poll, check] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            poll->deleteLater();
+            poll->stop();
+            check(box);
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    poll->start(20);
+}
+
+} // namespace
+
+class TestForm1 : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { setUpApplication(*qApp); }
+
+    void windowAsDesigned()
+    {
+        Form1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(form.windowTitle(), QString("Tikora软件1.0版"));
+        QCOMPARE(form.size(), QSize(765, 510));
+        QCOMPARE(form.palette().color(QPalette::Window), QColor(Qt::white));
+        QVERIFY(form.autoFillBackground());
+        QCOMPARE(QFontInfo(form.font()).family(), QString("AR PL KaitiM GB"));
+        const QRect available = form.screen()->availableGeometry();
+        QVERIFY(qAbs(form.frameGeometry().center().x() - available.center().x()) <= 1);
+        QVERIFY(qAbs(form.frameGeometry().center().y() - available.center().y()) <= 1);
+    }
+
+    void controlsAsDesigned()
+    {
+        Form1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(form.Controls().count(), int(std::size(form1::kControls)));
+        for (const forms::ControlSpec& spec : form1::kControls) {
+            const forms::Control& control = form.Controls().find(spec.name);
+            QCOMPARE(control.spec, &spec);
+            if (spec.kind == forms::Kind::Timer) {
+                QVERIFY(control.timer);
+                QVERIFY(!control.timer->isEnabled());
+                continue;
+            }
+            QWidget* w = control.widget;
+            QVERIFY2(w, spec.name);
+            QCOMPARE(w->parentWidget(), &form);
+            QCOMPARE(w->geometry(), forms::toPixels(spec.rect));
+            QVERIFY(w->isVisible());
+            QVERIFY(!w->autoFillBackground());
+            if (spec.foreColour)
+                QCOMPARE(w->palette().color(QPalette::WindowText), *forms::toColour(*spec.foreColour));
+            if (spec.font) {
+                QCOMPARE(w->font().family(), QString::fromUtf8(spec.font->face));
+                QCOMPARE(w->font().bold(), spec.font->bold);
+            }
+            if (auto* label = qobject_cast<QLabel*>(w)) {
+                QCOMPARE(label->textFormat(), Qt::PlainText);
+                QCOMPARE(label->alignment(), spec.alignment);
+                QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+            }
+        }
+        // Texts after Load: the clock's starting figures replace the stored ones.
+        QCOMPARE(textOf(&form.Labbt()), QString("倒计时标题"));
+        QCOMPARE(textOf(form.Controls().widget<QLabel>("Labfen")), QString("10:"));
+        QCOMPARE(textOf(form.Controls().widget<QLabel>("Labmiao")), QString("00:"));
+        QCOMPARE(textOf(form.Controls().widget<QLabel>("Labhm")), QString("00"));
+        QCOMPARE(textOf(form.Controls().widget<QPushButton>("Comok")), QString("开始"));
+        QCOMPARE(textOf(form.Controls().widget<QPushButton>("Comgjsz")), QString("自定义设置"));
+        QVERIFY(!form.Controls().widget<QPushButton>("Comgjsz")->icon().isNull());
+        QVERIFY(!form.Image1().picture().isNull());
+        QCOMPARE(form.Image1().picture().size(), QSize(1024, 727));
+    }
+
+    void fontsAfterLoad_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("points");
+        QTest::addColumn<QString>("resolvedFamily");
+        QTest::newRow("minutes") << "Labfen" << 100.0 << "Liberation Sans";
+        QTest::newRow("seconds") << "Labmiao" << 100.0 << "Liberation Sans";
+        QTest::newRow("hundredths") << "Labhm" << 100.0 << "Liberation Sans";
+        QTest::newRow("title, window's font") << "Labbt" << 24.0 << "AR PL KaitiM GB";
+        QTest::newRow("start") << "Comok" << 15.0 << "AR PL KaitiM GB";
+        QTest::newRow("settings") << "Comgjsz" << 15.0 << "AR PL KaitiM GB";
+    }
+    void fontsAfterLoad()
+    {
+        QFETCH(QString, name);
+        QFETCH(double, points);
+        QFETCH(QString, resolvedFamily);
+        Form1 form;
+        const QWidget* w = form.Controls().find(name.toUtf8().constData()).widget;
+        QCOMPARE(w->font().pointSizeF(), points);
+        QVERIFY(w->font().bold());
+        QCOMPARE(QFontInfo(w->font()).family(), resolvedFamily);
+    }
+
+    void stackedFrontToBack()
+    {
+        Form1 form;
+        QStringList stacking; // bottom to top
+        for (QObject* child : form.children())
+            if (auto* w = qobject_cast<QWidget*>(child); w && !w->isWindow())
+                stacking.prepend(w->objectName());
+        QStringList designed;
+        for (const auto& spec : form1::kControls)
+            if (spec.kind != forms::Kind::Timer)
+                designed << QString::fromUtf8(spec.name);
+        QCOMPARE(stacking, designed);
+    }
+
+    void startHasTheFocusAndSpacePressesIt()
+    {
+        Form1 form;
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        auto* start = form.Controls().widget<QPushButton>("Comok");
+        QCOMPARE(QApplication::focusWidget(), start);
+        QTest::keyClick(start, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), form.Controls().widget<QPushButton>("Comgjsz"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), start);
+        QCOMPARE(form.countdown().state(), countdown::State::Idle);
+        QTest::keyClick(start, Qt::Key_Space);
+        QCOMPARE(form.countdown().state(), countdown::State::Running);
+        QVERIFY(form.Controls().timer("Timer1")->isEnabled());
+        QVERIFY(form.Controls().timer("Timer2")->isEnabled());
+    }
+
+    void timersSetUpByLoad()
+    {
+        Form1 form;
+        QCOMPARE(form.Controls().timer("Timer1")->interval(), 1000);
+        QCOMPARE(form.Controls().timer("Timer2")->interval(), 10);
+        QCOMPARE(form.countdown().f, std::int16_t(9));
+        QCOMPARE(form.countdown().m, std::int16_t(59));
+        QCOMPARE(form.countdown().hm, std::int16_t(99));
+    }
+
+    void ticksReachTheLabels()
+    {
+        Form1 form;
+        form.Controls().widget<QPushButton>("Comok")->click();
+        emit form.Controls().timer("Timer1")->timer();
+        emit form.Controls().timer("Timer2")->timer();
+        QCOMPARE(form.Controls().widget<QLabel>("Labfen")->text(), QString("9:"));
+        QCOMPARE(form.Controls().widget<QLabel>("Labmiao")->text(), QString("59:"));
+        QCOMPARE(form.Controls().widget<QLabel>("Labhm")->text(), QString("99"));
+    }
+
+    void timeUpShowsTheMessageOverZeros()
+    {
+        Form1 form;
+        form.show();
+        form.Controls().widget<QPushButton>("Comok")->click();
+        auto* seconds = form.Controls().timer("Timer1");
+        for (int i = 0; i < 590; ++i)
+            emit seconds->timer();
+        QString title, text;
+        QMessageBox::Icon icon{};
+        QString hundredthsWhileOpen;
+        onNextMessageBox([&](QMessageBox* box) {
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            // Give the fast timer time to run if it were still enabled.
+            QTest::qWait(100);
+            hundredthsWhileOpen = form.Controls().widget<QLabel>("Labhm")->text();
+        });
+        emit seconds->timer();
+        QCOMPARE(title, QString("Tikora1.0版"));
+        QCOMPARE(text, QString("团购时间到！！！"));
+        QCOMPARE(icon, QMessageBox::Information);
+        QCOMPARE(hundredthsWhileOpen, QString("00"));
+        QCOMPARE(form.Controls().widget<QLabel>("Labfen")->text(), QString("00 :"));
+        QCOMPARE(form.Controls().widget<QLabel>("Labmiao")->text(), QString("00 :"));
+        QVERIFY(!seconds->isEnabled());
+        QVERIFY(!form.Controls().timer("Timer2")->isEnabled());
+        QCOMPARE(form.countdown().state(), countdown::State::Finished);
+    }
+
+    void resizeKeepsEveryControlInProportion_data()
+    {
+        QTest::addColumn<QSize>("client");
+        QTest::newRow("design size") << QSize(765, 510);
+        QTest::newRow("twice") << QSize(1530, 1020);
+        QTest::newRow("full HD") << QSize(1920, 1080);
+        QTest::newRow("half") << QSize(382, 255);
+        QTest::newRow("very narrow") << QSize(60, 510);
+    }
+    void resizeKeepsEveryControlInProportion()
+    {
+        QFETCH(QSize, client);
+        Form1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.resize(client);
+        QTRY_COMPARE(form.size(), client);
+        const double sx = client.width() / 765.0, sy = client.height() / 510.0;
+        for (const forms::Control& control : form.Controls()) {
+            if (!control.widget)
+                continue;
+            const QRect designed = forms::toPixels(control.spec->rect);
+            const QRect actual = control.widget->geometry();
+            // Each edge within a pixel of the exact scaled value.
+            QVERIFY2(qAbs(actual.x() - designed.x() * sx) <= 1 && qAbs(actual.y() - designed.y() * sy) <= 1 &&
+                         qAbs(actual.width() - designed.width() * sx) <= 1 &&
+                         qAbs(actual.height() - designed.height() * sy) <= 1,
+                     qPrintable(QStringLiteral("%1 at %2,%3 %4x%5").arg(control.spec->name)
+                                    .arg(actual.x()).arg(actual.y()).arg(actual.width()).arg(actual.height())));
+        }
+        // Fonts keep their sizes.
+        QCOMPARE(form.Controls().widget<QLabel>("Labfen")->font().pointSizeF(), 100.0);
+        form.resize(765, 510);
+        QTRY_COMPARE(form.Controls().widget<QPushButton>("Comok")->geometry(), QRect(648, 440, 121, 33));
+    }
+
+    void layoutRecordedOnceAtLoad()
+    {
+        Form1 form;
+        const auto before = form.layoutRatios();
+        QCOMPARE(before.size(), size_t(form.Controls().count()));
+        form.Labbt().setFont(QFont("隶书", 50));
+        form.Image1().setPicture(QImage(10, 10, QImage::Format_RGB32));
+        form.resize(1000, 700);
+        const auto after = form.layoutRatios();
+        for (size_t i = 0; i < before.size(); ++i)
+            QCOMPARE(after[i].widthRatio, before[i].widthRatio);
+    }
+};
+
+QTEST_MAIN(TestForm1)
+#include "tst_form1.moc"
