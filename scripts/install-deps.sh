@@ -13,7 +13,7 @@ packages=(
   # end-to-end tests and benchmarks in a real X server
   xvfb xauth xdotool imagemagick procps
   # checks of the icon, the Windows version record and the desktop entry
-  icoutils binutils-mingw-w64-x86-64 desktop-file-utils python3
+  icoutils binutils-mingw-w64-x86-64 cpp desktop-file-utils python3
 )
 
 missing=()

@@ -75,15 +75,12 @@ void applyLook(QWidget& widget, const ControlSpec& spec)
 {
     if (spec.font)
         widget.setFont(toFont(*spec.font));
-    // A palette of its own, so a coloured frame does not colour the controls inside it.
-    QPalette palette = QApplication::palette(&widget);
-    if (spec.foreColour) {
-        if (const auto colour = toColour(*spec.foreColour)) {
-            palette.setColor(QPalette::WindowText, *colour);
-            palette.setColor(QPalette::Text, *colour);
-            palette.setColor(QPalette::ButtonText, *colour);
-        }
-    }
+    // Text colours set on every control, so a coloured frame does not colour the controls
+    // inside it.
+    QPalette palette = widget.palette();
+    const std::optional<QColor> fore = spec.foreColour ? toColour(*spec.foreColour) : std::nullopt;
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(role, fore.value_or(QApplication::palette(&widget).color(role)));
     widget.setPalette(palette);
     // No control fills its background: labels are see-through over the picture behind them.
     widget.setAutoFillBackground(false);
