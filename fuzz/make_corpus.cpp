@@ -1,0 +1,76 @@
+// Writes the fuzzer's seed corpus: small pictures of every accepted format, a few that are
+// refused, and a few broken ones. They are made here rather than kept in the repository.
+
+#include "PictureFixtures.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImageWriter>
+
+#include <cstdio>
+
+namespace fixtures = tikora::fixtures;
+
+namespace {
+
+bool store(const QDir& dir, const char* name, const QByteArray& bytes) {
+    QFile file(dir.filePath(QString::fromLatin1(name)));
+    if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "could not write %s\n", name);
+        return false;
+    }
+    return true;
+}
+
+QByteArray progressiveJpeg(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    writer.write(image);
+    return bytes;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
+        return 2;
+    }
+    const QDir dir(QString::fromLocal8Bit(argv[1]));
+    if (!dir.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "cannot create %s\n", argv[1]);
+        return 1;
+    }
+
+    // Small, so that mutations stay cheap: libFuzzer's inputs default to 4 KB at most.
+    const QImage picture = fixtures::photoLike(QSize(24, 16));
+    const QByteArray jpeg = fixtures::encode(picture, "jpeg", 50);
+    const QByteArray png = fixtures::encode(picture, "png");
+    const QByteArray bmp = fixtures::encode(picture, "bmp");
+    const QByteArray gif = fixtures::encodeGif(picture.scaled(12, 8));
+    QImage translucent = picture.convertToFormat(QImage::Format_ARGB32);
+    translucent.setPixel(0, 0, qRgba(1, 2, 3, 4));
+
+    bool ok = true;
+    ok &= store(dir, "picture.jpg", jpeg);
+    ok &= store(dir, "progressive.jpg", progressiveJpeg(picture));
+    ok &= store(dir, "greyscale.jpg",
+                fixtures::encode(picture.convertToFormat(QImage::Format_Grayscale8), "jpeg", 50));
+    ok &= store(dir, "turned.jpg", fixtures::withExifOrientation(jpeg, 6));
+    ok &= store(dir, "picture.png", png);
+    ok &= store(dir, "translucent.png", fixtures::encode(translucent, "png"));
+    ok &= store(dir, "picture.bmp", bmp);
+    ok &=
+        store(dir, "palette.bmp", fixtures::encode(picture.convertToFormat(QImage::Format_Indexed8), "bmp"));
+    ok &= store(dir, "picture.gif", gif);
+    ok &= store(dir, "picture.ppm", fixtures::encode(picture.scaled(8, 6), "ppm"));
+    ok &= store(dir, "claims-huge.png", fixtures::pngClaimingSize(QSize(20000, 20000)));
+    ok &= store(dir, "cut.png", png.left(png.size() / 2));
+    ok &= store(dir, "cut-header.jpg", jpeg.left(fixtures::jpegScanDataOffset(jpeg) - 20));
+    ok &= store(dir, "cut.gif", gif.left(gif.size() / 2));
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,684 @@
+// Picture loading for the main window's background: every way a chosen file can be unusable
+// must end in a short Chinese reason, never a crash, a hang or a huge allocation.
+
+#include "PictureFixtures.h"
+#include "PictureLoader.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using tikora::forms::decodePicture;
+using tikora::forms::LoadPicture;
+using tikora::forms::pictureLoadMessage;
+namespace fixtures = tikora::fixtures;
+
+namespace {
+
+// Set in the child process that runs with a tiny QT_IMAGEIO_MAXALLOC.
+constexpr char kChildMarker[] = "TIKORA_PICTURE_LOADER_LIMIT_CHILD";
+
+const QSize kSmall(160, 120);
+
+QByteArray randomBytes(int count, quint32 seed) {
+    QRandomGenerator random(seed);
+    QByteArray bytes(count, Qt::Uninitialized);
+    for (char& c : bytes)
+        c = char(random.bounded(256));
+    return bytes;
+}
+
+// A palette picture whose index 0 is black and which uses only white: any pixel the file does
+// not provide shows up as black, anything left over from memory as something else. More than
+// 16 colours, so that Qt writes one byte a pixel (its 4-bit reader zeroes the image itself).
+QImage whiteOnBlackPalette(QSize size) {
+    QImage image(size, QImage::Format_Indexed8);
+    image.setColorCount(20);
+    for (int i = 0; i < 20; ++i)
+        image.setColor(i, qRgb(i * 13, 0, 255 - i * 13));
+    image.setColor(0, qRgb(0, 0, 0));
+    image.setColor(1, qRgb(255, 255, 255));
+    image.fill(1);
+    return image;
+}
+
+// The same bytes, seen through a device that cannot seek, like a pipe or a network stream.
+class SequentialDevice : public QIODevice {
+public:
+    explicit SequentialDevice(QByteArray bytes) : bytes_(std::move(bytes)) {}
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return bytes_.size() - position_ + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const qint64 count = std::min(maxSize, qint64(bytes_.size()) - position_);
+        memcpy(data, bytes_.constData() + position_, size_t(count));
+        position_ += count;
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray bytes_;
+    qint64 position_ = 0;
+};
+
+} // namespace
+
+class TestPictureLoader : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void refused_data();
+    void refused();
+    void loads_data();
+    void loads();
+    void decodeSizeCoversDisplay_data();
+    void decodeSizeCoversDisplay();
+    void largeJpegDecodesAtReducedSize_data();
+    void largeJpegDecodesAtReducedSize();
+    void exifOrientation_data();
+    void exifOrientation();
+    void cutOffBmpShowsNoLeftoverMemory();
+    void emptyPathClearsThePicture();
+    void decodeFromDevice_data();
+    void decodeFromDevice();
+    void environmentLimitDoesNotWeakenOurs();
+    void underEnvironmentLimit_data();
+    void underEnvironmentLimit();
+    void message_data();
+    void message();
+
+private:
+    QString write(const QString& name, const QByteArray& bytes);
+    QString makeFixture(const QString& kind);
+
+    QTemporaryDir dir_;
+    QImage picture_;
+};
+
+void TestPictureLoader::initTestCase() {
+    // Qt reads the variable once, at the first image it reads: the child that tests it has
+    // its own process, and every other test runs with Qt's default.
+    if (!qEnvironmentVariableIsSet(kChildMarker))
+        qunsetenv("QT_IMAGEIO_MAXALLOC");
+    QVERIFY(dir_.isValid());
+    picture_ = fixtures::photoLike(kSmall);
+    QVERIFY(QImageReader::supportedImageFormats().contains("jpeg"));
+    QVERIFY(QImageReader::supportedImageFormats().contains("gif"));
+}
+
+QString TestPictureLoader::write(const QString& name, const QByteArray& bytes) {
+    const QString path = dir_.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
+QString TestPictureLoader::makeFixture(const QString& kind) {
+    const QByteArray jpeg = fixtures::encode(picture_, "jpeg");
+    const QByteArray png = fixtures::encode(picture_, "png");
+    const QByteArray bmp = fixtures::encode(picture_, "bmp");
+    const QByteArray gif = fixtures::encodeGif(picture_);
+
+    // Refused
+    if (kind == "random bytes")
+        return write("photo.jpg", randomBytes(4096, 7));
+    if (kind == "JPEG marker then random bytes")
+        return write("photo.jpg", QByteArray("\xff\xd8\xff", 3) + randomBytes(4096, 8));
+    if (kind == "PNG cut in the middle")
+        return write("cut.png", png.left(png.size() / 2));
+    if (kind == "PNG cut inside its header")
+        return write("cut.png", png.left(20));
+    if (kind == "JPEG cut inside its header")
+        return write("cut.jpg", jpeg.left(fixtures::jpegScanDataOffset(jpeg) - 20));
+    if (kind == "BMP cut inside its header")
+        return write("cut.bmp", bmp.left(30));
+    if (kind == "GIF cut inside its header")
+        return write("cut.gif", gif.left(10));
+    if (kind == "zero bytes")
+        return write("empty.jpg", {});
+    if (kind == "directory") {
+        QDir(dir_.path()).mkdir("folder.jpg");
+        return dir_.filePath("folder.jpg");
+    }
+    if (kind == "link to a directory") {
+        QDir(dir_.path()).mkdir("target");
+        QFile::link(dir_.filePath("target"), dir_.filePath("link.jpg"));
+        return dir_.filePath("link.jpg");
+    }
+    if (kind == "FIFO") {
+        const QString path = dir_.filePath("pipe.jpg");
+        if (::mkfifo(QFile::encodeName(path).constData(), 0600) != 0)
+            return {};
+        return path;
+    }
+    if (kind == "socket") {
+        const QString path = dir_.filePath("s.jpg");
+        const QByteArray native = QFile::encodeName(path);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (size_t(native.size()) >= sizeof(address.sun_path))
+            return {};
+        memcpy(address.sun_path, native.constData(), size_t(native.size()));
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        // The socket file stays behind after close, which is all the test needs.
+        const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return bound ? path : QString();
+    }
+    if (kind == "character device")
+        return QStringLiteral("/dev/null");
+    if (kind == "missing file")
+        return dir_.filePath("no-such-picture.jpg");
+    if (kind == "dangling link") {
+        QFile::link(dir_.filePath("gone.jpg"), dir_.filePath("dangling.jpg"));
+        return dir_.filePath("dangling.jpg");
+    }
+    if (kind == "path through a file")
+        return write("plain.png", png) + "/inside.png";
+    if (kind == "unreadable file") {
+        const QString path = write("locked.png", png);
+        QFile::setPermissions(path, QFileDevice::Permissions());
+        return path;
+    }
+    if (kind == "PNG claiming 20000 × 20000")
+        return write("huge.png", fixtures::pngClaimingSize(QSize(20000, 20000)));
+    if (kind == "PNG claiming 31000 × 10")
+        return write("wide.png", fixtures::pngClaimingSize(QSize(31000, 10)));
+    if (kind == "PNG claiming 6000 × 6000") // 144 MB in full, and PNG cannot decode smaller
+        return write("big.png", fixtures::pngClaimingSize(QSize(6000, 6000)));
+    if (kind == "progressive JPEG claiming 8000 × 6000") {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setProgressiveScanWrite(true);
+        writer.write(picture_);
+        // Patch the frame header (SOF2) to the large size.
+        const qsizetype sof = bytes.indexOf("\xff\xc2");
+        if (sof < 0)
+            return {};
+        bytes[sof + 5] = char(6000 >> 8);
+        bytes[sof + 6] = char(6000 & 0xff);
+        bytes[sof + 7] = char(8000 >> 8);
+        bytes[sof + 8] = char(8000 & 0xff);
+        return write("progressive.jpg", bytes);
+    }
+    if (kind == "progressive JPEG with 600 scans") {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setProgressiveScanWrite(true);
+        writer.write(picture_);
+        // Repeat the last scan, header and data, until the end-of-image marker.
+        const qsizetype last = bytes.lastIndexOf("\xff\xda");
+        const qsizetype end = bytes.size() - 2;
+        if (last < 0 || !bytes.endsWith("\xff\xd9"))
+            return {};
+        const QByteArray scan = bytes.mid(last, end - last);
+        return write("many-scans.jpg", bytes.left(end) + scan.repeated(590) + bytes.mid(end));
+    }
+    if (kind == "PPM named .jpg")
+        return write("picture.jpg", fixtures::encode(picture_, "ppm"));
+    if (kind == "XPM named .png")
+        return write("picture.png", fixtures::encode(picture_, "xpm"));
+    if (kind == "ICO named .bmp")
+        return write("picture.bmp", fixtures::encode(picture_.scaled(64, 48), "ico"));
+    if (kind == "PBM named .gif")
+        return write("picture.gif", fixtures::encode(picture_.convertToFormat(QImage::Format_Mono), "pbm"));
+
+    // Loaded
+    if (kind == "JPEG")
+        return write("picture.jpg", jpeg);
+    if (kind == "progressive JPEG") {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setProgressiveScanWrite(true);
+        writer.write(picture_);
+        return write("progressive.jpg", bytes);
+    }
+    if (kind == "greyscale JPEG")
+        return write("grey.jpg",
+                     fixtures::encode(picture_.convertToFormat(QImage::Format_Grayscale8), "jpeg"));
+    if (kind == "BMP")
+        return write("picture.bmp", bmp);
+    if (kind == "palette BMP")
+        return write("palette.bmp",
+                     fixtures::encode(picture_.convertToFormat(QImage::Format_Indexed8), "bmp"));
+    if (kind == "GIF")
+        return write("picture.gif", gif);
+    if (kind == "PNG")
+        return write("picture.png", png);
+    if (kind == "PNG with transparency") {
+        QImage translucent = picture_.convertToFormat(QImage::Format_ARGB32);
+        translucent.setPixel(0, 0, qRgba(10, 20, 30, 40));
+        return write("translucent.png", fixtures::encode(translucent, "png"));
+    }
+    if (kind == "JPEG named .gif")
+        return write("really-a-jpeg.gif", jpeg);
+    if (kind == "PNG named .jpg")
+        return write("really-a-png.jpg", png);
+    if (kind == "JPEG without extension")
+        return write("picture", jpeg);
+    if (kind == "Chinese file name")
+        return write("团购背景图片.jpg", jpeg);
+    if (kind == "JPEG cut in its data") // libjpeg fills in grey: damaged, but still a picture
+        return write("cut.jpg", jpeg.left(fixtures::jpegScanDataOffset(jpeg) + 200));
+    if (kind == "GIF cut in its data") // Qt keeps the rows it got
+        return write("cut.gif", gif.left(gif.size() / 2));
+    if (kind == "BMP cut in its data") // likewise
+        return write("cut.bmp", bmp.left(bmp.size() / 2));
+    return {};
+}
+
+void TestPictureLoader::refused_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+
+    const QString notAPicture = QStringLiteral("不是可以识别的图片");
+    const QString damaged = QStringLiteral("图片数据不完整或已损坏");
+    const QString notRegular = QStringLiteral("这不是普通文件（可能是管道或设备）");
+    const QString missing = QStringLiteral("文件不存在");
+    const QString folder = QStringLiteral("这是一个文件夹，不是图片文件");
+
+    QTest::newRow("random bytes named .jpg") << "random bytes" << notAPicture;
+    QTest::newRow("JPEG marker, then random bytes") << "JPEG marker then random bytes" << damaged;
+    QTest::newRow("PNG cut in the middle") << "PNG cut in the middle" << damaged;
+    QTest::newRow("PNG cut inside its header") << "PNG cut inside its header" << damaged;
+    QTest::newRow("JPEG cut inside its header") << "JPEG cut inside its header" << damaged;
+    QTest::newRow("BMP cut inside its header") << "BMP cut inside its header" << damaged;
+    QTest::newRow("GIF cut inside its header") << "GIF cut inside its header" << damaged;
+    QTest::newRow("zero bytes") << "zero bytes" << QStringLiteral("文件是空的");
+    QTest::newRow("directory named .jpg") << "directory" << folder;
+    QTest::newRow("link to a directory") << "link to a directory" << folder;
+    QTest::newRow("FIFO without a writer") << "FIFO" << notRegular;
+    QTest::newRow("socket") << "socket" << notRegular;
+    QTest::newRow("character device") << "character device" << notRegular;
+    QTest::newRow("missing file") << "missing file" << missing;
+    QTest::newRow("dangling link") << "dangling link" << missing;
+    QTest::newRow("path through a file") << "path through a file" << missing;
+    QTest::newRow("unreadable file") << "unreadable file" << QStringLiteral("没有读取这个文件的权限");
+    QTest::newRow("PNG claiming 20000 × 20000")
+        << "PNG claiming 20000 × 20000"
+        << QStringLiteral("图片太大（20000 × 20000 像素），超出了可以载入的范围");
+    QTest::newRow("PNG claiming 31000 × 10")
+        << "PNG claiming 31000 × 10" << QStringLiteral("图片太大（31000 × 10 像素）");
+    QTest::newRow("PNG claiming 6000 × 6000")
+        << "PNG claiming 6000 × 6000" << QStringLiteral("图片太大（6000 × 6000 像素）");
+    QTest::newRow("progressive JPEG claiming 8000 × 6000")
+        << "progressive JPEG claiming 8000 × 6000" << QStringLiteral("图片太大（8000 × 6000 像素）");
+    QTest::newRow("progressive JPEG with 600 scans")
+        << "progressive JPEG with 600 scans" << QStringLiteral("渐进扫描多得不正常（超过 500 次）");
+    QTest::newRow("PPM named .jpg") << "PPM named .jpg"
+                                    << QStringLiteral(
+                                           "不支持的图片格式（PPM），请选择 JPEG、BMP、GIF 或 PNG 图片");
+    QTest::newRow("XPM named .png") << "XPM named .png" << QStringLiteral("不支持的图片格式（XPM）");
+    QTest::newRow("ICO named .bmp") << "ICO named .bmp" << QStringLiteral("不支持的图片格式（ICO）");
+    QTest::newRow("PBM named .gif") << "PBM named .gif" << QStringLiteral("不支持的图片格式（PBM）");
+}
+
+void TestPictureLoader::refused() {
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+
+    const QString path = makeFixture(kind);
+    QVERIFY2(!path.isEmpty(), "could not make the file");
+    if (kind == "unreadable file") {
+        // Root (as in containers and CI) reads files whatever their mode.
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+        if (fd >= 0) {
+            ::close(fd);
+            QSKIP("running with the right to read any file (root), so a mode of 000 does not stop reading");
+        }
+    }
+
+    const tikora::forms::LoadedPicture result = LoadPicture(path, QSize(800, 600));
+    QVERIFY(!result.ok());
+    QVERIFY(result.image.isNull());
+    QVERIFY2(result.reason.contains(reason), qPrintable(result.reason));
+}
+
+void TestPictureLoader::loads_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("transparent");
+
+    QTest::newRow("JPEG") << "JPEG" << false;
+    QTest::newRow("progressive JPEG") << "progressive JPEG" << false;
+    QTest::newRow("greyscale JPEG") << "greyscale JPEG" << false;
+    QTest::newRow("BMP") << "BMP" << false;
+    QTest::newRow("palette BMP") << "palette BMP" << false;
+    QTest::newRow("GIF") << "GIF" << false;
+    QTest::newRow("PNG") << "PNG" << false;
+    QTest::newRow("PNG with transparency") << "PNG with transparency" << true;
+    QTest::newRow("JPEG named .gif") << "JPEG named .gif" << false;
+    QTest::newRow("PNG named .jpg") << "PNG named .jpg" << false;
+    QTest::newRow("JPEG without extension") << "JPEG without extension" << false;
+    QTest::newRow("Chinese file name") << "Chinese file name" << false;
+    QTest::newRow("JPEG cut in its data") << "JPEG cut in its data" << false;
+    QTest::newRow("GIF cut in its data") << "GIF cut in its data" << false;
+    QTest::newRow("BMP cut in its data") << "BMP cut in its data" << false;
+}
+
+void TestPictureLoader::loads() {
+    QFETCH(QString, kind);
+    QFETCH(bool, transparent);
+
+    const QString path = makeFixture(kind);
+    QVERIFY2(!path.isEmpty(), "could not make the file");
+
+    const tikora::forms::LoadedPicture result = LoadPicture(path, QSize());
+    QVERIFY2(result.ok(), qPrintable(result.reason));
+    QCOMPARE(result.image.size(), kSmall);
+    QCOMPARE(result.image.format(), transparent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+}
+
+void TestPictureLoader::decodeSizeCoversDisplay_data() {
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QSize>("display");
+    QTest::addColumn<QSize>("expected");
+
+    for (const char* format : {"jpeg", "png", "gif"}) {
+        const auto row = [&](const char* name) -> QTestData& {
+            return QTest::addRow("%s: %s", format, name) << QByteArray(format);
+        };
+        row("narrower display") << QSize(400, 300) << QSize(100, 100) << QSize(134, 100);
+        row("wider display") << QSize(400, 300) << QSize(200, 50) << QSize(200, 150);
+        row("same aspect") << QSize(400, 300) << QSize(200, 150) << QSize(200, 150);
+        row("display larger: no upscaling") << QSize(400, 300) << QSize(800, 600) << QSize(400, 300);
+        row("one side larger: full size") << QSize(400, 300) << QSize(500, 100) << QSize(400, 300);
+        row("display equal") << QSize(400, 300) << QSize(400, 300) << QSize(400, 300);
+        row("no display size") << QSize(400, 300) << QSize() << QSize(400, 300);
+        row("empty display size") << QSize(400, 300) << QSize(0, 0) << QSize(400, 300);
+        row("negative display size") << QSize(400, 300) << QSize(-5, -5) << QSize(400, 300);
+        row("one pixel display") << QSize(401, 301) << QSize(1, 1) << QSize(2, 1);
+        row("tall sliver") << QSize(3, 1000) << QSize(1, 1) << QSize(1, 334);
+        row("portrait display, landscape picture") << QSize(400, 300) << QSize(90, 160) << QSize(214, 160);
+    }
+}
+
+void TestPictureLoader::decodeSizeCoversDisplay() {
+    QFETCH(QByteArray, format);
+    QFETCH(QSize, picture);
+    QFETCH(QSize, display);
+    QFETCH(QSize, expected);
+
+    const QImage image = fixtures::photoLike(picture);
+    const QByteArray bytes = format == "gif" ? fixtures::encodeGif(image) : fixtures::encode(image, format);
+    const QString path = write("sized." + format, bytes);
+    QVERIFY(!path.isEmpty());
+
+    const tikora::forms::LoadedPicture result = LoadPicture(path, display);
+    QVERIFY2(result.ok(), qPrintable(result.reason));
+    QCOMPARE(result.image.size(), expected);
+}
+
+void TestPictureLoader::largeJpegDecodesAtReducedSize_data() {
+    QTest::addColumn<QSize>("display");
+    QTest::addColumn<QSize>("expected");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("full HD screen") << QSize(1920, 1080) << QSize(1920, 1440) << QString();
+    QTest::newRow("small window") << QSize(640, 300) << QSize(640, 480) << QString();
+    QTest::newRow("thumbnail beyond 1/8") << QSize(40, 30) << QSize(40, 30) << QString();
+    // 192 MB in full: more than a picture may take, so no size means no picture.
+    QTest::newRow("no display size") << QSize() << QSize() << QStringLiteral("图片太大（8000 × 6000 像素）");
+}
+
+void TestPictureLoader::largeJpegDecodesAtReducedSize() {
+    QFETCH(QSize, display);
+    QFETCH(QSize, expected);
+    QFETCH(QString, reason);
+
+    const QString path = dir_.filePath("large.jpg");
+    if (!QFile::exists(path)) {
+        const QByteArray jpeg = fixtures::encode(fixtures::photoLike(QSize(8000, 6000)), "jpeg", 85);
+        QVERIFY(!write("large.jpg", jpeg).isEmpty());
+    }
+
+    const tikora::forms::LoadedPicture result = LoadPicture(path, display);
+    if (!reason.isEmpty()) {
+        QVERIFY(!result.ok());
+        QVERIFY2(result.reason.contains(reason), qPrintable(result.reason));
+        return;
+    }
+    QVERIFY2(result.ok(), qPrintable(result.reason));
+    QCOMPARE(result.image.size(), expected);
+    QVERIFY(result.image.width() >= display.width());
+    QVERIFY(result.image.height() >= display.height());
+    QVERIFY(result.image.sizeInBytes() * 10 < qsizetype(8000) * 6000 * 4);
+}
+
+void TestPictureLoader::exifOrientation_data() {
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<QSize>("display");
+    QTest::addColumn<QSize>("expected");
+    // Where the picture's red top-left quarter ends up: 0 top left, 1 top right,
+    // 2 bottom right, 3 bottom left.
+    QTest::addColumn<int>("redCorner");
+
+    QTest::newRow("1: as stored") << 1 << QSize() << QSize(160, 120) << 0;
+    QTest::newRow("2: mirrored") << 2 << QSize() << QSize(160, 120) << 1;
+    QTest::newRow("3: turned 180°") << 3 << QSize() << QSize(160, 120) << 2;
+    QTest::newRow("4: flipped") << 4 << QSize() << QSize(160, 120) << 3;
+    QTest::newRow("5: transposed") << 5 << QSize() << QSize(120, 160) << 0;
+    QTest::newRow("6: turned 90° clockwise") << 6 << QSize() << QSize(120, 160) << 1;
+    QTest::newRow("7: transversed") << 7 << QSize() << QSize(120, 160) << 2;
+    QTest::newRow("8: turned 90° anticlockwise") << 8 << QSize() << QSize(120, 160) << 3;
+    // Reduced decoding is asked for in the file's orientation, the cover in the shown one.
+    QTest::newRow("6, reduced") << 6 << QSize(60, 40) << QSize(60, 80) << 1;
+    QTest::newRow("8, reduced") << 8 << QSize(30, 80) << QSize(60, 80) << 3;
+    QTest::newRow("3, reduced") << 3 << QSize(80, 30) << QSize(80, 60) << 2;
+}
+
+void TestPictureLoader::exifOrientation() {
+    QFETCH(int, orientation);
+    QFETCH(QSize, display);
+    QFETCH(QSize, expected);
+    QFETCH(int, redCorner);
+
+    QImage stored(kSmall, QImage::Format_RGB32);
+    stored.fill(Qt::blue);
+    for (int y = 0; y < kSmall.height() / 2; ++y)
+        for (int x = 0; x < kSmall.width() / 2; ++x)
+            stored.setPixel(x, y, qRgb(255, 0, 0));
+    const QByteArray jpeg = fixtures::withExifOrientation(fixtures::encode(stored, "jpeg", 95), orientation);
+    const QString path = write("oriented.jpg", jpeg);
+    QVERIFY(!path.isEmpty());
+
+    const tikora::forms::LoadedPicture result = LoadPicture(path, display);
+    QVERIFY2(result.ok(), qPrintable(result.reason));
+    QCOMPARE(result.image.size(), expected);
+
+    const int right = result.image.width() - 3;
+    const int bottom = result.image.height() - 3;
+    const QPoint corners[] = {{2, 2}, {right, 2}, {right, bottom}, {2, bottom}};
+    for (int corner = 0; corner < 4; ++corner) {
+        const QRgb pixel = result.image.pixel(corners[corner]);
+        const bool red = qRed(pixel) > 200 && qBlue(pixel) < 60;
+        QVERIFY2(
+            red == (corner == redCorner),
+            qPrintable(QStringLiteral("corner %1 is #%2").arg(corner).arg(pixel, 8, 16, QLatin1Char('0'))));
+    }
+}
+
+void TestPictureLoader::cutOffBmpShowsNoLeftoverMemory() {
+    // BMP rows are stored bottom up, so cutting the file loses the top rows. Qt does not
+    // write those; what is there must be the zero index (black), not old heap contents.
+    const QByteArray bmp = fixtures::encode(whiteOnBlackPalette(QSize(64, 64)), "bmp");
+    QVERIFY(!bmp.isEmpty());
+    for (int round = 0; round < 3; ++round) {
+        // Leave freed memory full of a recognisable pattern for the decoder to be given.
+        QByteArray litter(64 * 64 * 4, char(0x5a));
+        litter.clear();
+        const QString path = write("cut-palette.bmp", bmp.left(bmp.size() - 64 * 40));
+        const tikora::forms::LoadedPicture result = LoadPicture(path, QSize());
+        QVERIFY2(result.ok(), qPrintable(result.reason));
+        QCOMPARE(result.image.pixel(10, 0), qRgb(0, 0, 0));
+        QCOMPARE(result.image.pixel(10, 39), qRgb(0, 0, 0));
+        QCOMPARE(result.image.pixel(10, 40), qRgb(255, 255, 255));
+        QCOMPARE(result.image.pixel(10, 63), qRgb(255, 255, 255));
+    }
+}
+
+void TestPictureLoader::emptyPathClearsThePicture() {
+    const tikora::forms::LoadedPicture result = LoadPicture(QString(), QSize(800, 600));
+    QVERIFY(result.ok());
+    QVERIFY(result.image.isNull());
+    QVERIFY(result.reason.isEmpty());
+}
+
+void TestPictureLoader::decodeFromDevice_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason"); // empty: loads
+
+    QTest::newRow("JPEG after other data") << "JPEG after other data" << QString();
+    QTest::newRow("JPEG from a device without seek") << "JPEG, sequential" << QString();
+    QTest::newRow("PNG from a device without seek") << "PNG, sequential" << QString();
+    QTest::newRow("progressive JPEG from a device without seek")
+        << "progressive JPEG, sequential" << QString();
+    QTest::newRow("closed device") << "closed" << QStringLiteral("读取文件时出错");
+    QTest::newRow("empty buffer") << "empty" << QStringLiteral("文件是空的");
+    QTest::newRow("buffer at its end") << "at end" << QStringLiteral("文件是空的");
+}
+
+void TestPictureLoader::decodeFromDevice() {
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+
+    const QByteArray jpeg = fixtures::encode(picture_, "jpeg");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    std::unique_ptr<QIODevice> sequential;
+    QIODevice* device = &buffer;
+    if (kind == "JPEG after other data") {
+        bytes = QByteArray("container header") + jpeg;
+        buffer.open(QIODevice::ReadOnly);
+        buffer.seek(16);
+    } else if (kind == "JPEG, sequential" || kind == "PNG, sequential" ||
+               kind == "progressive JPEG, sequential") {
+        QByteArray content = kind.startsWith("PNG") ? fixtures::encode(picture_, "png") : jpeg;
+        if (kind.startsWith("progressive")) {
+            QBuffer out(&content);
+            content.clear();
+            out.open(QIODevice::WriteOnly);
+            QImageWriter writer(&out, "jpeg");
+            writer.setProgressiveScanWrite(true);
+            QVERIFY(writer.write(picture_));
+        }
+        sequential = std::make_unique<SequentialDevice>(content);
+        sequential->open(QIODevice::ReadOnly);
+        device = sequential.get();
+    } else if (kind == "closed") {
+        bytes = jpeg;
+    } else if (kind == "empty") {
+        buffer.open(QIODevice::ReadOnly);
+    } else if (kind == "at end") {
+        bytes = jpeg;
+        buffer.open(QIODevice::ReadOnly);
+        buffer.seek(bytes.size());
+    }
+
+    const tikora::forms::LoadedPicture result = decodePicture(*device, QSize(80, 60));
+    if (reason.isEmpty()) {
+        QVERIFY2(result.ok(), qPrintable(result.reason));
+        QCOMPARE(result.image.size(), QSize(80, 60));
+    } else {
+        QVERIFY(!result.ok());
+        QVERIFY2(result.reason.contains(reason), qPrintable(result.reason));
+    }
+}
+
+void TestPictureLoader::environmentLimitDoesNotWeakenOurs() {
+    if (qEnvironmentVariableIsSet(kChildMarker))
+        QSKIP("this is the child");
+    // Qt reads QT_IMAGEIO_MAXALLOC once per process, so the checks run in a child of their own.
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_IMAGEIO_MAXALLOC", "1");
+    environment.insert(kChildMarker, "1");
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"underEnvironmentLimit"});
+    QVERIFY(child.waitForStarted());
+    QVERIFY(child.waitForFinished(-1));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output));
+    QVERIFY2(output.contains(" 0 failed, 0 skipped"), qPrintable(output));
+}
+
+void TestPictureLoader::underEnvironmentLimit_data() {
+    QTest::addColumn<QSize>("claimed");
+    QTest::addColumn<QString>("reason");
+
+    // Refused by the loader's own check before Qt is asked for anything.
+    QTest::newRow("PNG claiming 20000 × 20000")
+        << QSize(20000, 20000) << QStringLiteral("图片太大（20000 × 20000 像素），超出了可以载入的范围");
+    // Within the loader's limit, refused by Qt under the environment's: said as such.
+    QTest::newRow("PNG claiming 1000 × 1000")
+        << QSize(1000, 1000) << QStringLiteral("超出了 QT_IMAGEIO_MAXALLOC 设定的 1 MB 限制");
+}
+
+void TestPictureLoader::underEnvironmentLimit() {
+    if (!qEnvironmentVariableIsSet(kChildMarker))
+        QSKIP("runs in a child process started by environmentLimitDoesNotWeakenOurs");
+    QFETCH(QSize, claimed);
+    QFETCH(QString, reason);
+
+    QCOMPARE(qgetenv("QT_IMAGEIO_MAXALLOC"), QByteArray("1"));
+    const QString path = write("claiming.png", fixtures::pngClaimingSize(claimed));
+    const tikora::forms::LoadedPicture result = LoadPicture(path, QSize(800, 600));
+    QCOMPARE(QImageReader::allocationLimit(), 1);
+    QVERIFY(!result.ok());
+    QVERIFY2(result.reason.contains(reason), qPrintable(result.reason));
+}
+
+void TestPictureLoader::message_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("plain")
+        << "/home/user/图片/背景.jpg" << QStringLiteral("文件不存在")
+        << QStringLiteral("无法载入图片“/home/user/图片/背景.jpg”：文件不存在。\n当前的背景图片保持不变。");
+    QTest::newRow("placeholders in the path")
+        << "/tmp/%1 %2.jpg" << QStringLiteral("文件是空的")
+        << QStringLiteral("无法载入图片“/tmp/%1 %2.jpg”：文件是空的。\n当前的背景图片保持不变。");
+    QTest::newRow("quotes in the path")
+        << "/tmp/\"x\".png" << QStringLiteral("图片数据不完整或已损坏")
+        << QStringLiteral("无法载入图片“/tmp/\"x\".png”：图片数据不完整或已损坏。\n当前的背景图片保持不变。");
+}
+
+void TestPictureLoader::message() {
+    QFETCH(QString, path);
+    QFETCH(QString, reason);
+    QFETCH(QString, expected);
+
+    QCOMPARE(pictureLoadMessage(path, reason), expected);
+}
+
+QTEST_GUILESS_MAIN(TestPictureLoader)
+#include "test_picture_loader.moc"
