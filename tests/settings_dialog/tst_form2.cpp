@@ -3,6 +3,7 @@
 #include "Form2.h"
 #include "Form2Description.h"
 #include "ImageBox.h"
+#include "PictureLoader.h"
 #include "Timer.h"
 
 #include <QApplication>
@@ -285,6 +286,31 @@ private slots:
         }
         QCOMPARE(seen, (QStringList{"", ""}));
         QVERIFY(form.findChildren<Form2*>().isEmpty());
+    }
+
+    void repeatedUseLeavesNothingBehind()
+    {
+        // Leaks themselves are caught by LeakSanitizer in the sanitizer run; here, nothing may
+        // pile up among the main window's children.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("picture.jpg");
+        QVERIFY(solid(Qt::blue).save(path));
+        Form1 form;
+        const auto children = form.findChildren<QObject*>().size();
+        for (int i = 0; i < 200; ++i) {
+            Form2 dialog(form);
+            dialog.show();
+            titleBox(dialog)->insert(QString::number(i));
+            dialog.close();
+        }
+        for (int i = 0; i < 50; ++i) {
+            const forms::LoadedPicture loaded = forms::LoadPicture(path, form.pictureDisplaySize());
+            QVERIFY(loaded.ok());
+            form.Image1().setPicture(loaded.image);
+            form.Image1().repaint();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(form.findChildren<QObject*>().size(), children);
     }
 
     void countdownKeepsRunningBehindTheDialog()
