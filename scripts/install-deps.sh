@@ -12,6 +12,8 @@ packages=(
   fonts-arphic-gkai00mp fonts-arphic-gbsn00lp fonts-liberation2
   # end-to-end tests and benchmarks in a real X server
   xvfb xauth xdotool imagemagick procps
+  # a private session bus for the screen-saver test
+  dbus-daemon
   # checks of the icon, the Windows version record and the desktop entry
   icoutils binutils-mingw-w64-x86-64 cpp desktop-file-utils python3
 )

@@ -148,10 +148,19 @@ void Form1::Timer2_Timer()
 
 void Form1::toggleFullScreen()
 {
-    if (isFullScreen())
+    // The geometry is set as well as the state: without a window manager the state alone
+    // changes nothing on the screen.
+    if (isFullScreen()) {
         showNormal();
-    else
+        setGeometry(normalGeometry_);
+    } else {
+        normalGeometry_ = geometry();
+        // Resizing by hand drops the full-screen state, so the size comes first.
+        if (const QScreen* display = screen())
+            setGeometry(display->geometry());
         showFullScreen();
+        raise();
+    }
 }
 
 void Form1::showEvent(QShowEvent* event)

@@ -77,6 +77,7 @@ private:
     countdown::Countdown countdown_{*this};
     std::vector<layout::LayoutRatio> ratios;
     bool centred_ = false;
+    QRect normalGeometry_;
 };
 
 } // namespace tikora

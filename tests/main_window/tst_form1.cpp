@@ -250,6 +250,33 @@ private slots:
         QTRY_COMPARE(form.Controls().widget<QPushButton>("Comok")->geometry(), QRect(648, 440, 121, 33));
     }
 
+    void f11TogglesFullScreenAndEscLeavesIt()
+    {
+        Form1 form;
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const QRect normal = form.geometry();
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused, Qt::Key_Escape);
+        QVERIFY(!form.isFullScreen());
+        QTest::keyClick(focused, Qt::Key_F11);
+        QVERIFY(form.isFullScreen());
+        QTRY_COMPARE(form.geometry(), form.screen()->geometry());
+        // The layout fills the screen by the same fractions.
+        const QRect start = form.Controls().widget<QPushButton>("Comok")->geometry();
+        QVERIFY(qAbs(start.x() + start.width() - form.width() * (9720.0 + 1815.0) / 11475.0) <= 1);
+        QVERIFY(qAbs(start.y() + start.height() - form.height() * (6600.0 + 495.0) / 7650.0) <= 1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!form.isFullScreen());
+        QTRY_COMPARE(form.geometry(), normal);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F11);
+        QVERIFY(form.isFullScreen());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F11);
+        QVERIFY(!form.isFullScreen());
+        QCOMPARE(form.countdown().state(), countdown::State::Idle);
+    }
+
     void layoutRecordedOnceAtLoad()
     {
         Form1 form;

@@ -26,6 +26,8 @@ ScreenSaverInhibitor::ScreenSaverInhibitor(QObject* parent) : QObject(parent) {}
 
 ScreenSaverInhibitor::~ScreenSaverInhibitor()
 {
+    // An answer still on its way is not waited for: the service lets go of an inhibition by
+    // itself when the program that asked for it leaves the bus.
     setHeld(false);
 }
 
