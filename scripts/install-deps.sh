@@ -11,7 +11,7 @@ packages=(
   # font substitutes for the Windows faces the windows were designed with
   fonts-arphic-gkai00mp fonts-arphic-gbsn00lp fonts-liberation2
   # end-to-end tests and benchmarks in a real X server
-  xvfb xauth xdotool imagemagick procps
+  xvfb xauth xdotool imagemagick procps x11-utils
   # a private session bus for the screen-saver test
   dbus-daemon
   # checks of the icon, the Windows version record and the desktop entry

@@ -115,9 +115,7 @@ QSize Form1::pictureDisplaySize() const
     const QScreen* display = screen();
     const QSize screenSize = display ? display->geometry().size() : size();
     const qreal ratio = display ? display->devicePixelRatio() : 1.0;
-    const auto it = std::find_if(controls_.begin(), controls_.end(),
-                                 [this](const forms::Control& c) { return c.widget == image1_; });
-    const auto r = layout::placeControl(ratios[size_t(it - controls_.begin())],
+    const auto r = layout::placeControl(ratios[size_t(controls_.indexOf("Image1"))],
                                         {screenSize.width(), screenSize.height()});
     if (!r)
         return image1_->size() * ratio;

@@ -28,8 +28,9 @@ extract="$out/root"
 dpkg-deb -x "$deb" "$extract"
 for lib in $(readelf -d "$extract/usr/bin/Tikora软件" | awk -F'[][]' '/NEEDED/{print $2}'); do
   case $lib in libm.so.*|libc.so.*|libgcc_s.so.*|libasan.so.*|libubsan.so.*) continue ;; esac
-  path=$(ldconfig -p | awk -v l="$lib" '$1==l{print $NF; exit}')
-  owner=$(dpkg -S "$(readlink -f "$path")" 2>/dev/null | cut -d: -f1 | head -1)
+  # awk reads to the end: leaving early would fail ldconfig with a broken pipe.
+  path=$(ldconfig -p | awk -v l="$lib" '$1==l && !found {print $NF; found=1}')
+  owner=$(dpkg -S "$(readlink -f "$path")" 2>/dev/null | cut -d: -f1 | sort -u | tr "\n" " " | cut -d" " -f1)
   check "$lib comes from a declared package ($owner)" '[ -n "$owner" ] && grep -q "\b$owner\b" <<<"$depends"'
 done
 exit $fail

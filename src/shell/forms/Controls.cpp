@@ -18,13 +18,13 @@
 
 namespace tikora::forms {
 
-const Control& ControlCollection::find(const char* name) const
+int ControlCollection::indexOf(const char* name) const
 {
     const auto it = std::find_if(controls_.begin(), controls_.end(),
                                  [name](const Control& c) { return std::strcmp(c.spec->name, name) == 0; });
     if (it == controls_.end())
         throw std::logic_error(std::string("no control named ") + name);
-    return *it;
+    return int(it - controls_.begin());
 }
 
 namespace {

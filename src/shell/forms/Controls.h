@@ -28,8 +28,10 @@ public:
     auto begin() const { return controls_.begin(); }
     auto end() const { return controls_.end(); }
 
-    // The control of that name; asking for one the window doesn't have is a programming error.
-    const Control& find(const char* name) const;
+    // The control of that name, and its place in the collection; asking for one the window
+    // doesn't have is a programming error.
+    const Control& find(const char* name) const { return (*this)[indexOf(name)]; }
+    int indexOf(const char* name) const;
     template <typename T> T* widget(const char* name) const { return static_cast<T*>(find(name).widget); }
     Timer* timer(const char* name) const { return find(name).timer; }
 

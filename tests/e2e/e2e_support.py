@@ -1,0 +1,542 @@
+"""Driving the real program on a private X server, for the end-to-end tests.
+
+Each test starts its own Xvfb (no window manager: windows are neither decorated nor placed),
+starts the program on it, drives it with xdotool and looks at it through screenshots taken
+with ImageMagick's import. Everything started here is killed when the test ends, however it
+ends: processes get SIGKILL if the test process dies, and are killed by group on exit.
+
+Standard library only.
+"""
+
+import argparse
+import ctypes
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+SCREEN_WIDTH = 1280
+SCREEN_HEIGHT = 800
+
+MAIN_CAPTION = "Tikora软件1.0版"
+SETTINGS_CAPTION = "自定义设置"
+MESSAGE_BOX_CAPTION = "Tikora1.0版"
+
+# CTest reads this exit code as "skipped".
+SKIP = 77
+
+TOOLS = ("Xvfb", "xdotool", "xwininfo", "xprop", "xev", "stdbuf", "import", "convert", "compare")
+
+
+def exact_name(name):
+    """An xdotool search pattern matching exactly this window name."""
+    return "^" + re.escape(name) + "$"
+
+
+class CheckFailed(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise CheckFailed(message)
+
+
+_STARTED = time.monotonic()
+
+
+def ok(message):
+    print(f"ok - [{time.monotonic() - _STARTED:5.1f} s] {message}", flush=True)
+
+
+def _die_with_parent():
+    # Runs in the child before exec: SIGKILL when the test process goes, even by SIGKILL.
+    try:
+        libc = ctypes.CDLL("libc.so.6", use_errno=True)
+        PR_SET_PDEATHSIG = 1
+        libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+    except OSError:
+        pass
+
+
+def wait_until(predicate, timeout, interval=0.1):
+    """Polls predicate until it returns something true; returns that, or None on timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            return None
+        time.sleep(interval)
+
+
+# --- pictures ---------------------------------------------------------------------------
+
+
+class Picture:
+    """An RGB picture read from a PPM, as ImageMagick's convert writes it."""
+
+    def __init__(self, width, height, data):
+        self.width = width
+        self.height = height
+        self.data = data
+
+    @classmethod
+    def load(cls, path):
+        ppm = subprocess.run(["convert", path, "-depth", "8", "-type", "TrueColor", "ppm:-"],
+                             check=True, capture_output=True).stdout
+        fields = []
+        pos = 0
+        while len(fields) < 4:
+            while ppm[pos:pos + 1].isspace():
+                pos += 1
+            if ppm[pos:pos + 1] == b"#":
+                pos = ppm.index(b"\n", pos) + 1
+                continue
+            end = pos
+            while not ppm[end:end + 1].isspace():
+                end += 1
+            fields.append(ppm[pos:end])
+            pos = end
+        pos += 1  # the single whitespace before the samples
+        check(fields[0] == b"P6" and fields[3] == b"255", f"unexpected PPM header from convert: {fields}")
+        width, height = int(fields[1]), int(fields[2])
+        return cls(width, height, ppm[pos:pos + width * height * 3])
+
+    def pixel(self, x, y):
+        check(0 <= x < self.width and 0 <= y < self.height,
+              f"pixel ({x},{y}) is outside the {self.width}x{self.height} picture")
+        i = (y * self.width + x) * 3
+        return tuple(self.data[i:i + 3])
+
+
+def is_red(rgb):
+    r, g, b = rgb
+    return r >= 170 and g <= 90 and b <= 90
+
+
+def is_blueish(rgb):
+    r, g, b = rgb
+    return b >= r + 25 and b >= g
+
+
+def is_button_grey(rgb):
+    # The light, neutral face of a push button.
+    return min(rgb) >= 210 and max(rgb) - min(rgb) <= 12
+
+
+def is_white(rgb):
+    return min(rgb) >= 245
+
+
+def red_box(picture, x, y, width, height):
+    """Bounding box (left, top, right, bottom) of the red pixels in a region, or None."""
+    xs, ys = [], []
+    for row in range(y, y + height):
+        for column in range(x, x + width):
+            if is_red(picture.pixel(column, row)):
+                xs.append(column)
+                ys.append(row)
+    if not xs:
+        return None
+    return min(xs), min(ys), max(xs), max(ys)
+
+
+def red_mask_difference(first, second, region):
+    """Share of the red pixels of a region that are red in one picture but not in the other."""
+    x, y, width, height = region
+    masks = []
+    for picture in (first, second):
+        masks.append({(column, row) for row in range(y, y + height) for column in range(x, x + width)
+                      if is_red(picture.pixel(column, row))})
+    union = masks[0] | masks[1]
+    return len(masks[0] ^ masks[1]) / len(union) if union else 0.0
+
+
+def share(picture, points, predicate):
+    """Fraction of the points whose colour satisfies predicate."""
+    points = list(points)
+    return sum(1 for p in points if predicate(picture.pixel(*p))) / len(points)
+
+
+def sample_rect(left, top, width, height, fractions_x, fractions_y):
+    """Points inside a rectangle at the given fractions of its width and height."""
+    return [(int(left + fx * width), int(top + fy * height)) for fx in fractions_x for fy in fractions_y]
+
+
+def write_checkerboard(path, colours, width=800, height=600, square=100, quality=92):
+    """A checkerboard picture of two colours, written with ImageMagick in the format path names."""
+    rows = []
+    for y in range(height):
+        row = bytearray()
+        for x in range(width):
+            row += bytes(colours[((x // square) + (y // square)) % 2])
+        rows.append(bytes(row))
+    ppm = path + ".ppm"
+    with open(ppm, "wb") as f:
+        f.write(b"P6\n%d %d\n255\n" % (width, height))
+        f.write(b"".join(rows))
+    subprocess.run(["convert", ppm, "-quality", str(quality), path], check=True, capture_output=True)
+    os.remove(ppm)
+
+
+def compare_ae(first, second, difference):
+    """Number of differing pixels between two pictures of the same size (ImageMagick AE)."""
+    run = subprocess.run(["compare", "-metric", "AE", first, second, difference],
+                         capture_output=True, text=True)
+    check(run.returncode in (0, 1), f"compare failed on {first} and {second}: {run.stderr.strip()}")
+    text = run.stderr.strip().split()[0]
+    return int(float(text))
+
+
+# --- the X server and the program --------------------------------------------------------
+
+
+class Session:
+    """A private Xvfb with the program running on it."""
+
+    def __init__(self, program, shots_dir, prefix):
+        self.program = program
+        self.shots_dir = shots_dir
+        self.prefix = prefix
+        self.shot_count = 0
+        self.xvfb = None
+        self.app = None
+        self.display = None
+        self.tmp = tempfile.mkdtemp(prefix=f"tikora-e2e-{prefix}-")
+        self.app_log = os.path.join(self.tmp, "program.log")
+        self.final_output = None
+        self.helpers = []
+        os.makedirs(shots_dir, exist_ok=True)
+        for name in os.listdir(shots_dir):
+            if name.startswith(prefix + "-"):
+                os.remove(os.path.join(shots_dir, name))
+
+    # Processes
+
+    def __enter__(self):
+        self.start_xvfb()
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def start_xvfb(self):
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            preexec_fn=_die_with_parent, start_new_session=True)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 30
+        os.set_blocking(read_end, False)
+        while not number.endswith(b"\n"):
+            check(time.monotonic() < deadline, "Xvfb did not report its display number within 30 s")
+            check(self.xvfb.poll() is None, f"Xvfb exited at start-up with code {self.xvfb.returncode}")
+            try:
+                chunk = os.read(read_end, 64)
+            except BlockingIOError:
+                time.sleep(0.05)
+                continue
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_end)
+        check(number.strip().isdigit(), f"Xvfb gave no display number ({number!r})")
+        self.display = ":" + number.strip().decode()
+        ok(f"Xvfb {SCREEN_WIDTH}x{SCREEN_HEIGHT} running on display {self.display}")
+
+    def environment(self):
+        env = dict(os.environ)
+        for name in ("WAYLAND_DISPLAY", "XAUTHORITY", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
+                     "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI",
+                     "QT_STYLE_OVERRIDE", "QT_QPA_PLATFORMTHEME", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP",
+                     "QT_IM_MODULE", "XMODIFIERS"):
+            env.pop(name, None)
+        env["DISPLAY"] = self.display
+        # The tools print window names in UTF-8.
+        env["LC_ALL"] = "C.UTF-8"
+        return env
+
+    def start_program(self):
+        env = self.environment()
+        env["LANG"] = "C.UTF-8"
+        env.pop("LC_ALL", None)
+        env["QT_QPA_PLATFORM"] = "xcb"
+        # Keep the user's own settings and session bus out of it: the file dialog remembers
+        # its state, and the clock asks the session bus to hold off the screen saver.
+        for sub in ("config", "cache", "data", "runtime"):
+            os.makedirs(os.path.join(self.tmp, sub), mode=0o700, exist_ok=True)
+        env["HOME"] = self.tmp
+        env["XDG_CONFIG_HOME"] = os.path.join(self.tmp, "config")
+        env["XDG_CACHE_HOME"] = os.path.join(self.tmp, "cache")
+        env["XDG_DATA_HOME"] = os.path.join(self.tmp, "data")
+        env["XDG_RUNTIME_DIR"] = os.path.join(self.tmp, "runtime")
+        env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(self.tmp, "no-bus")
+        log = open(self.app_log, "wb")
+        self.app = subprocess.Popen([self.program], env=env, cwd=self.tmp, stdout=log, stderr=subprocess.STDOUT,
+                                    preexec_fn=_die_with_parent, start_new_session=True)
+        log.close()
+
+    def program_output(self):
+        if self.final_output is not None:
+            return self.final_output
+        try:
+            with open(self.app_log, "rb") as f:
+                return f.read().decode("utf-8", "replace")
+        except OSError:
+            return ""
+
+    def assert_running(self):
+        if self.app is not None and self.app.poll() is not None:
+            raise CheckFailed(f"the program exited unexpectedly with code {self.app.returncode}; its output:\n"
+                              + self.program_output())
+
+    def close(self):
+        for process in (*self.helpers, self.app, self.xvfb):
+            if process is None or process.poll() is not None:
+                continue
+            try:
+                os.killpg(process.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                continue
+            try:
+                process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                try:
+                    os.killpg(process.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+                process.wait(timeout=5)
+        self.final_output = self.program_output()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    # X tools
+
+    def run(self, *args, check_rc=True, timeout=30):
+        result = subprocess.run(list(args), env=self.environment(), capture_output=True, text=True,
+                                timeout=timeout)
+        if check_rc and result.returncode != 0:
+            raise CheckFailed(f"{' '.join(args)} failed ({result.returncode}): {result.stderr.strip()}")
+        return result.stdout
+
+    def window_name(self, wid, prop="_NET_WM_NAME"):
+        """The window's name as xprop shows it, or None when the property is not set."""
+        out = self.run("xprop", "-id", str(wid), prop).strip()
+        if "not found" in out or "=" not in out:
+            return None
+        value = out.split("=", 1)[1].strip()
+        check(value.startswith('"') and value.endswith('"'), f"unexpected xprop output: {out}")
+        return value[1:-1]
+
+    def transient_for(self, wid):
+        out = self.run("xprop", "-id", str(wid), "WM_TRANSIENT_FOR")
+        if "#" not in out:
+            return None
+        return int(out.split("#", 1)[1].strip(), 16)
+
+    def wait_new_window(self, known, what, timeout=30):
+        """A program window not in known that appears within timeout."""
+        def look():
+            self.assert_running()
+            return [w for w in self.program_windows() if w not in known]
+        found = wait_until(look, timeout)
+        check(found, f"{what} did not appear within {timeout} s")
+        check(len(found) == 1, f"expected one new window for the {what}, found {found}")
+        return found[0]
+
+    def xdotool(self, *args):
+        return self.run("xdotool", *args)
+
+    def visible_windows(self, name_regex):
+        out = self.run("xdotool", "search", "--onlyvisible", "--name", name_regex, check_rc=False)
+        return [int(w) for w in out.split()]
+
+    def program_windows(self):
+        """The program's visible top-level windows."""
+        out = self.run("xdotool", "search", "--onlyvisible", "--pid", str(self.app.pid), check_rc=False)
+        return [int(w) for w in out.split()]
+
+    def find_window(self, name_regex, what, timeout=30):
+        def look():
+            self.assert_running()
+            found = self.visible_windows(name_regex)
+            return found
+        found = wait_until(look, timeout)
+        check(found, f"{what} did not appear within {timeout} s (no visible window named /{name_regex}/)")
+        check(len(found) == 1, f"expected one {what}, found windows {found}")
+        return found[0]
+
+    def wait_gone(self, wid, timeout=10):
+        return wait_until(lambda: wid not in self.program_windows(), timeout)
+
+    def geometry(self, wid):
+        out = self.run("xwininfo", "-id", str(wid))
+        values = {}
+        for line in out.splitlines():
+            line = line.strip()
+            for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height", "Map State"):
+                if line.startswith(key + ":"):
+                    values[key] = line.split(":", 1)[1].strip()
+        return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
+                int(values["Width"]), int(values["Height"]))
+
+    def wait_geometry(self, wid, predicate, timeout=15):
+        """Polls the window's geometry until predicate(x, y, w, h) holds; returns the last seen."""
+        last = [None]
+
+        def look():
+            self.assert_running()
+            last[0] = self.geometry(wid)
+            return predicate(*last[0])
+        wait_until(look, timeout)
+        return last[0]
+
+    def focus(self, wid):
+        self.xdotool("windowfocus", "--sync", str(wid))
+
+    def wait_focus(self, wid, what, timeout=15):
+        """Waits until window wid has the keyboard focus, as a new dialog takes it."""
+        def look():
+            out = self.run("xdotool", "getwindowfocus", check_rc=False).strip()
+            return out.isdigit() and int(out) == wid
+        check(wait_until(look, timeout), f"the {what} did not get the keyboard focus within {timeout} s")
+
+    def key(self, *keys):
+        self.xdotool("key", "--delay", "40", *keys)
+
+    def type_text(self, text, delay_ms=40):
+        self.xdotool("type", "--delay", str(delay_ms), text)
+
+    def click(self, wid, x, y):
+        """Left click at (x, y) inside window wid."""
+        # One xdotool run moves and clicks, in order. No --sync: it waits long when the pointer
+        # is already there.
+        self.xdotool("mousemove", "--window", str(wid), str(x), str(y), "click", "1")
+
+    # Screenshots
+
+    def screenshot(self, label):
+        """The whole screen, kept in the screenshot folder; returns its path."""
+        self.shot_count += 1
+        path = os.path.join(self.shots_dir, f"{self.prefix}-{self.shot_count:02d}-{label}.png")
+        self.run("import", "-silent", "-window", "root", path)
+        return path
+
+    def crop(self, source, label, x, y, width, height):
+        path = os.path.join(self.shots_dir, f"{self.prefix}-{self.shot_count:02d}-{label}.png")
+        subprocess.run(["convert", source, "-crop", f"{width}x{height}+{x}+{y}", "+repage", path],
+                       check=True, capture_output=True)
+        return path
+
+    def window_shot(self, wid, label):
+        """A screenshot cropped to the window as it shows on screen; returns (path, picture)."""
+        x, y, w, h = self.geometry(wid)
+        screen = self.screenshot("screen-" + label)
+        path = self.crop(screen, label, x, y, w, h)
+        return path, Picture.load(path)
+
+
+class RootWatcher:
+    """Records the client messages sent to the root window, where a window manager would get
+    them, with xev: a program asks for full screen with such a message."""
+
+    def __init__(self, session):
+        self.session = session
+        self.path = os.path.join(session.tmp, "xev.log")
+        self.marks = 0
+        log = open(self.path, "wb")
+        self.process = subprocess.Popen(
+            ["stdbuf", "-oL", "xev", "-root", "-event", "structure", "-event", "property"],
+            env=session.environment(), stdout=log, stderr=subprocess.STDOUT,
+            preexec_fn=_die_with_parent, start_new_session=True)
+        log.close()
+        session.helpers.append(self.process)
+        self.mark()
+
+    def events(self):
+        with open(self.path, "rb") as f:
+            text = f.read().decode("utf-8", "replace")
+        return [" ".join(block.split()) for block in text.split("\n\n") if block.strip()]
+
+    @staticmethod
+    def _atom(number):
+        return f"_TIKORA_E2E_MARK_{number}"
+
+    def _mark_index(self, events, number):
+        name = f"({self._atom(number)})"
+        for i, e in enumerate(events):
+            if e.startswith("PropertyNotify") and name in e:
+                return i
+        return None
+
+    def mark(self, timeout=15):
+        """Sets a property of its own on the root window and waits until xev reports it: all the
+        X server got before is in the log then. Returns the mark's number."""
+        self.marks += 1
+        number = self.marks
+
+        def seen():
+            # Set again until seen: xev may not have selected the events yet.
+            self.session.run("xprop", "-root", "-f", self._atom(number), "8s", "-set", self._atom(number), "1")
+            return wait_until(lambda: self._mark_index(self.events(), number) is not None, 1.0)
+        check(wait_until(seen, timeout, interval=0), f"xev did not report the marker property within {timeout} s")
+        return number
+
+    def state_requests(self, wid, after_mark, before_mark):
+        """The _NET_WM_STATE requests for window wid between two marks."""
+        events = self.events()
+        first = self._mark_index(events, after_mark)
+        last = self._mark_index(events, before_mark)
+        check(first is not None and last is not None, "a marker is missing from the xev log")
+        return sum(1 for e in events[first + 1:last]
+                   if e.startswith("ClientMessage") and "(_NET_WM_STATE)" in e and f"window {wid:#x}," in e)
+
+
+def main(test, description):
+    """Runs test(session) with the usual command line; exits 0, 1, or SKIP."""
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--shots", required=True, help="folder for the screenshots")
+    parser.add_argument("--prefix", required=True, help="prefix of this test's screenshot files")
+    args = parser.parse_args()
+
+    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
+    if missing:
+        print(f"SKIP: missing tools: {', '.join(missing)} (packages xvfb, xdotool, x11-utils, imagemagick)")
+        return SKIP
+    if not os.access(args.program, os.X_OK):
+        print(f"FAIL: program {args.program} not found or not executable")
+        return 1
+
+    # A timeout's SIGTERM still cleans up.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
+    session = Session(os.path.abspath(args.program), os.path.abspath(args.shots), args.prefix)
+    try:
+        with session:
+            test(session)
+    except CheckFailed as failure:
+        print(f"FAIL: {failure}", flush=True)
+        output = session.program_output()
+        if output.strip():
+            print("--- program output ---\n" + output)
+        print(f"screenshots: {session.shots_dir}/{args.prefix}-*.png")
+        return 1
+    except Exception:
+        traceback.print_exc()
+        return 1
+    print(f"PASS ({session.shot_count} screenshots in {session.shots_dir}/{args.prefix}-*.png)")
+    return 0
+
+
+def run(test, description):
+    sys.exit(main(test, description))
