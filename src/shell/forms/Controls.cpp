@@ -1,6 +1,7 @@
 #include "Controls.h"
 
 #include "ImageBox.h"
+#include "Label.h"
 #include "Timer.h"
 
 #include <QApplication>
@@ -8,7 +9,6 @@
 #include <QScreen>
 #include <QGroupBox>
 #include <QIcon>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -34,9 +34,8 @@ QWidget* makeWidget(const ControlSpec& spec, QWidget* parent)
     const QString text = QString::fromUtf8(spec.text);
     switch (spec.kind) {
     case Kind::Label: {
-        auto* label = new QLabel(parent);
-        // Texts the user typed end up in labels too: never read them as markup.
-        label->setTextFormat(Qt::PlainText);
+        // Texts the user typed end up in labels too: never read as markup.
+        auto* label = new Label(parent);
         label->setText(text);
         label->setAlignment(spec.alignment);
         label->setFocusPolicy(Qt::NoFocus);
