@@ -14,7 +14,8 @@ namespace fixtures = tikora::fixtures;
 
 namespace {
 
-bool store(const QDir& dir, const char* name, const QByteArray& bytes) {
+bool store(const QDir& dir, const char* name, const QByteArray& bytes)
+{
     QFile file(dir.filePath(QString::fromLatin1(name)));
     if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
         std::fprintf(stderr, "could not write %s\n", name);
@@ -23,7 +24,8 @@ bool store(const QDir& dir, const char* name, const QByteArray& bytes) {
     return true;
 }
 
-QByteArray progressiveJpeg(const QImage& image) {
+QByteArray progressiveJpeg(const QImage& image)
+{
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -35,7 +37,8 @@ QByteArray progressiveJpeg(const QImage& image) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
         return 2;
@@ -58,14 +61,12 @@ int main(int argc, char** argv) {
     bool ok = true;
     ok &= store(dir, "picture.jpg", jpeg);
     ok &= store(dir, "progressive.jpg", progressiveJpeg(picture));
-    ok &= store(dir, "greyscale.jpg",
-                fixtures::encode(picture.convertToFormat(QImage::Format_Grayscale8), "jpeg", 50));
+    ok &= store(dir, "greyscale.jpg", fixtures::encode(picture.convertToFormat(QImage::Format_Grayscale8), "jpeg", 50));
     ok &= store(dir, "turned.jpg", fixtures::withExifOrientation(jpeg, 6));
     ok &= store(dir, "picture.png", png);
     ok &= store(dir, "translucent.png", fixtures::encode(translucent, "png"));
     ok &= store(dir, "picture.bmp", bmp);
-    ok &=
-        store(dir, "palette.bmp", fixtures::encode(picture.convertToFormat(QImage::Format_Indexed8), "bmp"));
+    ok &= store(dir, "palette.bmp", fixtures::encode(picture.convertToFormat(QImage::Format_Indexed8), "bmp"));
     ok &= store(dir, "picture.gif", gif);
     ok &= store(dir, "picture.ppm", fixtures::encode(picture.scaled(8, 6), "ppm"));
     ok &= store(dir, "claims-huge.png", fixtures::pngClaimingSize(QSize(20000, 20000)));

@@ -115,8 +115,8 @@ QSize Form1::pictureDisplaySize() const
     const QScreen* display = screen();
     const QSize screenSize = display ? display->geometry().size() : size();
     const qreal ratio = display ? display->devicePixelRatio() : 1.0;
-    const auto r = layout::placeControl(ratios[size_t(controls_.indexOf("Image1"))],
-                                        {screenSize.width(), screenSize.height()});
+    const auto r =
+        layout::placeControl(ratios[size_t(controls_.indexOf("Image1"))], {screenSize.width(), screenSize.height()});
     if (!r)
         return image1_->size() * ratio;
     return QSize(r->width, r->height) * ratio;

@@ -13,6 +13,8 @@ inline constexpr FontSpec kButtonFont{"楷体_GB2312", 15, true};
 inline constexpr FontSpec kClockFont{"Microsoft Sans Serif", 72, true};
 inline constexpr Qt::Alignment kClockAlignment = Qt::AlignHCenter | Qt::AlignTop;
 
+// Kept one control to a line or two, like a form description.
+// clang-format off
 inline constexpr ControlSpec kControls[] = {
     {.name = "Comgjsz", .kind = Kind::CommandButton, .text = "自定义设置", .rect = {9720, 7080, 1815, 615},
      .font = kButtonFont, .tabIndex = 4, .picture = ":/comgjsz.png"},
@@ -31,6 +33,7 @@ inline constexpr ControlSpec kControls[] = {
     // Larger than the window on every side: the window shows the middle of the picture.
     {.name = "Image1", .kind = Kind::Image, .rect = {-1920, -2160, 15360, 10905}, .picture = ":/background.jpg"},
 };
+// clang-format on
 
 inline constexpr FormSpec kForm{
     .caption = "Tikora软件1.0版",

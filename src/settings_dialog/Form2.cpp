@@ -20,8 +20,8 @@ constexpr double kTitleFontPoints = 50;
 } // namespace
 
 Form2::Form2(Form1& mainWindow)
-    : QDialog(&mainWindow, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      mainWindow_(mainWindow)
+    : QDialog(&mainWindow, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    , mainWindow_(mainWindow)
 {
     controls_ = forms::buildForm(*this, form2::kForm);
     textbt_ = controls_.widget<QLineEdit>("Textbt");

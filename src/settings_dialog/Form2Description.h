@@ -13,6 +13,8 @@ using namespace forms;
 inline constexpr FontSpec kSong14{"宋体", 14.25, true};
 inline constexpr FontSpec kSong12{"宋体", 12, true};
 
+// Kept one control to a line or two, like a form description.
+// clang-format off
 inline constexpr ControlSpec kControls[] = {
     {.name = "Comok", .kind = Kind::CommandButton, .text = "确 定", .rect = {4680, 3960, 1335, 615},
      .font = kSong14, .tabIndex = 3, .picture = ":/comok.png"},
@@ -25,6 +27,7 @@ inline constexpr ControlSpec kControls[] = {
     {.name = "Label1", .kind = Kind::Label, .text = "输入软件上方标题—>", .rect = {120, 480, 3375, 495},
      .font = kSong12, .tabIndex = 1, .container = "Frame1"},
 };
+// clang-format on
 
 inline constexpr FormSpec kForm{
     .caption = "自定义设置",

@@ -78,8 +78,8 @@ private slots:
         FakeView view;
         Countdown countdown(view);
         countdown.Form_Load();
-        const std::vector<std::string> expected{"Labfen=10:",       "Labmiao=00:",        "Timer1=off", "Timer2=off",
-                                                "Timer1.interval=1000", "Timer2.interval=10"};
+        const std::vector<std::string> expected{"Labfen=10:", "Labmiao=00:",          "Timer1=off",
+                                                "Timer2=off", "Timer1.interval=1000", "Timer2.interval=10"};
         QCOMPARE(view.log, expected);
         QCOMPARE(view.captions[Label::Labhm], std::string("00"));
         QCOMPARE(countdown.f, std::int16_t(9));
@@ -106,15 +106,24 @@ private slots:
         QTest::addColumn<int>("ticks");
         QTest::addColumn<QString>("minutes");
         QTest::addColumn<QString>("seconds");
-        QTest::newRow("before the first tick") << 0 << "10:" << "00:";
-        QTest::newRow("tick 1") << 1 << "9:" << "59:";
-        QTest::newRow("tick 58") << 58 << "9:" << "2:";
-        QTest::newRow("tick 59") << 59 << "9:" << "1:";
-        QTest::newRow("tick 60, minute rolls over") << 60 << "8:" << "59:";
-        QTest::newRow("tick 61") << 61 << "8:" << "58:";
-        QTest::newRow("tick 532, last minute") << 532 << "0:" << "59:";
-        QTest::newRow("tick 590, last count") << 590 << "0:" << "1:";
-        QTest::newRow("tick 591, time up") << 591 << "00 :" << "00 :";
+        QTest::newRow("before the first tick") << 0 << "10:"
+                                               << "00:";
+        QTest::newRow("tick 1") << 1 << "9:"
+                                << "59:";
+        QTest::newRow("tick 58") << 58 << "9:"
+                                 << "2:";
+        QTest::newRow("tick 59") << 59 << "9:"
+                                 << "1:";
+        QTest::newRow("tick 60, minute rolls over") << 60 << "8:"
+                                                    << "59:";
+        QTest::newRow("tick 61") << 61 << "8:"
+                                 << "58:";
+        QTest::newRow("tick 532, last minute") << 532 << "0:"
+                                               << "59:";
+        QTest::newRow("tick 590, last count") << 590 << "0:"
+                                              << "1:";
+        QTest::newRow("tick 591, time up") << 591 << "00 :"
+                                           << "00 :";
     }
     void secondsFromStart()
     {
@@ -144,10 +153,14 @@ private slots:
         QTest::addColumn<QString>("seconds");
         QTest::addColumn<int>("fAfter");
         QTest::addColumn<int>("mAfter");
-        QTest::newRow("rollover from 3 minutes") << 3 << 0 << "2:" << "59:" << 2 << 58;
-        QTest::newRow("last second") << 0 << 1 << "0:" << "1:" << 0 << 0;
-        QTest::newRow("seconds only, no rollover") << 0 << 30 << "0:" << "30:" << 0 << 29;
-        QTest::newRow("single digits, no padding") << 5 << 5 << "5:" << "5:" << 5 << 4;
+        QTest::newRow("rollover from 3 minutes") << 3 << 0 << "2:"
+                                                 << "59:" << 2 << 58;
+        QTest::newRow("last second") << 0 << 1 << "0:"
+                                     << "1:" << 0 << 0;
+        QTest::newRow("seconds only, no rollover") << 0 << 30 << "0:"
+                                                   << "30:" << 0 << 29;
+        QTest::newRow("single digits, no padding") << 5 << 5 << "5:"
+                                                   << "5:" << 5 << 4;
     }
     void singleTicks()
     {

@@ -241,8 +241,12 @@ private slots:
             QVERIFY2(qAbs(actual.x() - designed.x() * sx) <= 1 && qAbs(actual.y() - designed.y() * sy) <= 1 &&
                          qAbs(actual.width() - designed.width() * sx) <= 1 &&
                          qAbs(actual.height() - designed.height() * sy) <= 1,
-                     qPrintable(QStringLiteral("%1 at %2,%3 %4x%5").arg(control.spec->name)
-                                    .arg(actual.x()).arg(actual.y()).arg(actual.width()).arg(actual.height())));
+                     qPrintable(QStringLiteral("%1 at %2,%3 %4x%5")
+                                    .arg(control.spec->name)
+                                    .arg(actual.x())
+                                    .arg(actual.y())
+                                    .arg(actual.width())
+                                    .arg(actual.height())));
         }
         // Fonts keep their sizes.
         QCOMPARE(form.Controls().widget<QLabel>("Labfen")->font().pointSizeF(), 100.0);

@@ -13,7 +13,7 @@ namespace {
 
 // The main window at its design size, in pixels: 765 x 510, and two of its controls.
 constexpr Size kDesign{765, 510};
-constexpr Rect kStart{648, 440, 121, 33};      // a button reaching past the right edge
+constexpr Rect kStart{648, 440, 121, 33};       // a button reaching past the right edge
 constexpr Rect kPicture{-128, -144, 1024, 727}; // the background, larger than the window
 
 LayoutRatio ratioOf(const Rect& r)

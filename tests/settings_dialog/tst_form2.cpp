@@ -186,9 +186,7 @@ private slots:
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         titleBox(dialog)->insert("不会用到");
-        onNextModal<QFileDialog>([&](QFileDialog* files) {
-            choose(files, path);
-        });
+        onNextModal<QFileDialog>([&](QFileDialog* files) { choose(files, path); });
         button(dialog, "Comimg")->click();
         QCOMPARE(dialog.wjm, path);
         QCOMPARE(form.Image1().picture().pixelColor(10, 10), QColor(Qt::green));

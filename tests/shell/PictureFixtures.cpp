@@ -13,18 +13,21 @@
 namespace tikora::fixtures {
 namespace {
 
-void appendBe32(QByteArray& out, quint32 value) {
+void appendBe32(QByteArray& out, quint32 value)
+{
     std::array<char, 4> bytes{};
     qToBigEndian(value, bytes.data());
     out.append(bytes.data(), 4);
 }
 
-void appendLe16(QByteArray& out, int value) {
+void appendLe16(QByteArray& out, int value)
+{
     out.append(char(value & 0xff));
     out.append(char((value >> 8) & 0xff));
 }
 
-quint32 crc32(const QByteArray& bytes) {
+quint32 crc32(const QByteArray& bytes)
+{
     quint32 crc = 0xffffffffu;
     for (const char c : bytes) {
         crc ^= uchar(c);
@@ -34,7 +37,8 @@ quint32 crc32(const QByteArray& bytes) {
     return ~crc;
 }
 
-void appendPngChunk(QByteArray& out, const char* type, const QByteArray& data) {
+void appendPngChunk(QByteArray& out, const char* type, const QByteArray& data)
+{
     appendBe32(out, quint32(data.size()));
     const QByteArray typed = QByteArray(type, 4) + data;
     out += typed;
@@ -44,7 +48,8 @@ void appendPngChunk(QByteArray& out, const char* type, const QByteArray& data) {
 // LZW codes packed least significant bit first, as GIF wants them.
 class BitWriter {
 public:
-    void put(int code, int width) {
+    void put(int code, int width)
+    {
         accumulator_ |= quint32(code) << bits_;
         bits_ += width;
         while (bits_ >= 8) {
@@ -53,7 +58,8 @@ public:
             bits_ -= 8;
         }
     }
-    QByteArray finish() {
+    QByteArray finish()
+    {
         if (bits_ > 0)
             bytes_.append(char(accumulator_ & 0xff));
         return bytes_;
@@ -67,7 +73,8 @@ private:
 
 } // namespace
 
-QImage photoLike(QSize size, quint32 seed) {
+QImage photoLike(QSize size, quint32 seed)
+{
     QImage image(size, QImage::Format_RGB32);
     QRandomGenerator random(seed);
     QPainter painter(&image);
@@ -102,7 +109,8 @@ QImage photoLike(QSize size, quint32 seed) {
     return image;
 }
 
-QByteArray encode(const QImage& image, const char* format, int quality) {
+QByteArray encode(const QImage& image, const char* format, int quality)
+{
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -113,7 +121,8 @@ QByteArray encode(const QImage& image, const char* format, int quality) {
     return bytes;
 }
 
-QByteArray encodeGif(const QImage& source) {
+QByteArray encodeGif(const QImage& source)
+{
     const QImage image = source.convertToFormat(QImage::Format_RGB32);
     const int width = image.width();
     const int height = image.height();
@@ -172,7 +181,8 @@ QByteArray encodeGif(const QImage& source) {
     return gif;
 }
 
-QByteArray pngClaimingSize(QSize size) {
+QByteArray pngClaimingSize(QSize size)
+{
     QByteArray png("\x89PNG\r\n\x1a\n", 8);
     QByteArray header;
     appendBe32(header, quint32(size.width()));
@@ -193,7 +203,8 @@ QByteArray pngClaimingSize(QSize size) {
     return png;
 }
 
-QByteArray withExifOrientation(const QByteArray& jpeg, int orientation) {
+QByteArray withExifOrientation(const QByteArray& jpeg, int orientation)
+{
     // Big-endian TIFF header, one IFD with one SHORT entry: tag 0x0112 (orientation).
     QByteArray tiff("MM\0\x2a\0\0\0\x08", 8);
     tiff.append(QByteArray("\0\x01", 2));
@@ -211,7 +222,8 @@ QByteArray withExifOrientation(const QByteArray& jpeg, int orientation) {
     return jpeg.left(2) + segment + jpeg.mid(2);
 }
 
-qsizetype jpegScanDataOffset(const QByteArray& jpeg) {
+qsizetype jpegScanDataOffset(const QByteArray& jpeg)
+{
     qsizetype pos = 2;
     while (pos + 4 <= jpeg.size()) {
         if (uchar(jpeg[pos]) != 0xff)

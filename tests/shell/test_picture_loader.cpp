@@ -35,7 +35,8 @@ constexpr char kChildMarker[] = "TIKORA_PICTURE_LOADER_LIMIT_CHILD";
 
 const QSize kSmall(160, 120);
 
-QByteArray randomBytes(int count, quint32 seed) {
+QByteArray randomBytes(int count, quint32 seed)
+{
     QRandomGenerator random(seed);
     QByteArray bytes(count, Qt::Uninitialized);
     for (char& c : bytes)
@@ -46,7 +47,8 @@ QByteArray randomBytes(int count, quint32 seed) {
 // A palette picture whose index 0 is black and which uses only white: any pixel the file does
 // not provide shows up as black, anything left over from memory as something else. More than
 // 16 colours, so that Qt writes one byte a pixel (its 4-bit reader zeroes the image itself).
-QImage whiteOnBlackPalette(QSize size) {
+QImage whiteOnBlackPalette(QSize size)
+{
     QImage image(size, QImage::Format_Indexed8);
     image.setColorCount(20);
     for (int i = 0; i < 20; ++i)
@@ -65,7 +67,8 @@ public:
     qint64 bytesAvailable() const override { return bytes_.size() - position_ + QIODevice::bytesAvailable(); }
 
 protected:
-    qint64 readData(char* data, qint64 maxSize) override {
+    qint64 readData(char* data, qint64 maxSize) override
+    {
         const qint64 count = std::min(maxSize, qint64(bytes_.size()) - position_);
         memcpy(data, bytes_.constData() + position_, size_t(count));
         position_ += count;
@@ -114,7 +117,8 @@ private:
     QImage picture_;
 };
 
-void TestPictureLoader::initTestCase() {
+void TestPictureLoader::initTestCase()
+{
     // Qt reads the variable once, at the first image it reads: the child that tests it has
     // its own process, and every other test runs with Qt's default.
     if (!qEnvironmentVariableIsSet(kChildMarker))
@@ -125,7 +129,8 @@ void TestPictureLoader::initTestCase() {
     QVERIFY(QImageReader::supportedImageFormats().contains("gif"));
 }
 
-QString TestPictureLoader::write(const QString& name, const QByteArray& bytes) {
+QString TestPictureLoader::write(const QString& name, const QByteArray& bytes)
+{
     const QString path = dir_.filePath(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
@@ -133,7 +138,8 @@ QString TestPictureLoader::write(const QString& name, const QByteArray& bytes) {
     return path;
 }
 
-QString TestPictureLoader::makeFixture(const QString& kind) {
+QString TestPictureLoader::makeFixture(const QString& kind)
+{
     const QByteArray jpeg = fixtures::encode(picture_, "jpeg");
     const QByteArray png = fixtures::encode(picture_, "png");
     const QByteArray bmp = fixtures::encode(picture_, "bmp");
@@ -261,13 +267,11 @@ QString TestPictureLoader::makeFixture(const QString& kind) {
         return write("progressive.jpg", bytes);
     }
     if (kind == "greyscale JPEG")
-        return write("grey.jpg",
-                     fixtures::encode(picture_.convertToFormat(QImage::Format_Grayscale8), "jpeg"));
+        return write("grey.jpg", fixtures::encode(picture_.convertToFormat(QImage::Format_Grayscale8), "jpeg"));
     if (kind == "BMP")
         return write("picture.bmp", bmp);
     if (kind == "palette BMP")
-        return write("palette.bmp",
-                     fixtures::encode(picture_.convertToFormat(QImage::Format_Indexed8), "bmp"));
+        return write("palette.bmp", fixtures::encode(picture_.convertToFormat(QImage::Format_Indexed8), "bmp"));
     if (kind == "GIF")
         return write("picture.gif", gif);
     if (kind == "PNG")
@@ -294,7 +298,8 @@ QString TestPictureLoader::makeFixture(const QString& kind) {
     return {};
 }
 
-void TestPictureLoader::refused_data() {
+void TestPictureLoader::refused_data()
+{
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
 
@@ -322,8 +327,7 @@ void TestPictureLoader::refused_data() {
     QTest::newRow("path through a file") << "path through a file" << missing;
     QTest::newRow("unreadable file") << "unreadable file" << QStringLiteral("没有读取这个文件的权限");
     QTest::newRow("PNG claiming 20000 × 20000")
-        << "PNG claiming 20000 × 20000"
-        << QStringLiteral("图片太大（20000 × 20000 像素），超出了可以载入的范围");
+        << "PNG claiming 20000 × 20000" << QStringLiteral("图片太大（20000 × 20000 像素），超出了可以载入的范围");
     QTest::newRow("PNG claiming 31000 × 10")
         << "PNG claiming 31000 × 10" << QStringLiteral("图片太大（31000 × 10 像素）");
     QTest::newRow("PNG claiming 6000 × 6000")
@@ -333,14 +337,14 @@ void TestPictureLoader::refused_data() {
     QTest::newRow("progressive JPEG with 600 scans")
         << "progressive JPEG with 600 scans" << QStringLiteral("渐进扫描多得不正常（超过 500 次）");
     QTest::newRow("PPM named .jpg") << "PPM named .jpg"
-                                    << QStringLiteral(
-                                           "不支持的图片格式（PPM），请选择 JPEG、BMP、GIF 或 PNG 图片");
+                                    << QStringLiteral("不支持的图片格式（PPM），请选择 JPEG、BMP、GIF 或 PNG 图片");
     QTest::newRow("XPM named .png") << "XPM named .png" << QStringLiteral("不支持的图片格式（XPM）");
     QTest::newRow("ICO named .bmp") << "ICO named .bmp" << QStringLiteral("不支持的图片格式（ICO）");
     QTest::newRow("PBM named .gif") << "PBM named .gif" << QStringLiteral("不支持的图片格式（PBM）");
 }
 
-void TestPictureLoader::refused() {
+void TestPictureLoader::refused()
+{
     QFETCH(QString, kind);
     QFETCH(QString, reason);
 
@@ -361,7 +365,8 @@ void TestPictureLoader::refused() {
     QVERIFY2(result.reason.contains(reason), qPrintable(result.reason));
 }
 
-void TestPictureLoader::loads_data() {
+void TestPictureLoader::loads_data()
+{
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("transparent");
 
@@ -382,7 +387,8 @@ void TestPictureLoader::loads_data() {
     QTest::newRow("BMP cut in its data") << "BMP cut in its data" << false;
 }
 
-void TestPictureLoader::loads() {
+void TestPictureLoader::loads()
+{
     QFETCH(QString, kind);
     QFETCH(bool, transparent);
 
@@ -395,7 +401,8 @@ void TestPictureLoader::loads() {
     QCOMPARE(result.image.format(), transparent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
 }
 
-void TestPictureLoader::decodeSizeCoversDisplay_data() {
+void TestPictureLoader::decodeSizeCoversDisplay_data()
+{
     QTest::addColumn<QByteArray>("format");
     QTest::addColumn<QSize>("picture");
     QTest::addColumn<QSize>("display");
@@ -420,7 +427,8 @@ void TestPictureLoader::decodeSizeCoversDisplay_data() {
     }
 }
 
-void TestPictureLoader::decodeSizeCoversDisplay() {
+void TestPictureLoader::decodeSizeCoversDisplay()
+{
     QFETCH(QByteArray, format);
     QFETCH(QSize, picture);
     QFETCH(QSize, display);
@@ -436,7 +444,8 @@ void TestPictureLoader::decodeSizeCoversDisplay() {
     QCOMPARE(result.image.size(), expected);
 }
 
-void TestPictureLoader::largeJpegDecodesAtReducedSize_data() {
+void TestPictureLoader::largeJpegDecodesAtReducedSize_data()
+{
     QTest::addColumn<QSize>("display");
     QTest::addColumn<QSize>("expected");
     QTest::addColumn<QString>("reason");
@@ -448,7 +457,8 @@ void TestPictureLoader::largeJpegDecodesAtReducedSize_data() {
     QTest::newRow("no display size") << QSize() << QSize() << QStringLiteral("图片太大（8000 × 6000 像素）");
 }
 
-void TestPictureLoader::largeJpegDecodesAtReducedSize() {
+void TestPictureLoader::largeJpegDecodesAtReducedSize()
+{
     QFETCH(QSize, display);
     QFETCH(QSize, expected);
     QFETCH(QString, reason);
@@ -472,7 +482,8 @@ void TestPictureLoader::largeJpegDecodesAtReducedSize() {
     QVERIFY(result.image.sizeInBytes() * 10 < qsizetype(8000) * 6000 * 4);
 }
 
-void TestPictureLoader::exifOrientation_data() {
+void TestPictureLoader::exifOrientation_data()
+{
     QTest::addColumn<int>("orientation");
     QTest::addColumn<QSize>("display");
     QTest::addColumn<QSize>("expected");
@@ -494,7 +505,8 @@ void TestPictureLoader::exifOrientation_data() {
     QTest::newRow("3, reduced") << 3 << QSize(80, 30) << QSize(80, 60) << 2;
 }
 
-void TestPictureLoader::exifOrientation() {
+void TestPictureLoader::exifOrientation()
+{
     QFETCH(int, orientation);
     QFETCH(QSize, display);
     QFETCH(QSize, expected);
@@ -519,13 +531,13 @@ void TestPictureLoader::exifOrientation() {
     for (int corner = 0; corner < 4; ++corner) {
         const QRgb pixel = result.image.pixel(corners[corner]);
         const bool red = qRed(pixel) > 200 && qBlue(pixel) < 60;
-        QVERIFY2(
-            red == (corner == redCorner),
-            qPrintable(QStringLiteral("corner %1 is #%2").arg(corner).arg(pixel, 8, 16, QLatin1Char('0'))));
+        QVERIFY2(red == (corner == redCorner),
+                 qPrintable(QStringLiteral("corner %1 is #%2").arg(corner).arg(pixel, 8, 16, QLatin1Char('0'))));
     }
 }
 
-void TestPictureLoader::cutOffBmpShowsNoLeftoverMemory() {
+void TestPictureLoader::cutOffBmpShowsNoLeftoverMemory()
+{
     // BMP rows are stored bottom up, so cutting the file loses the top rows. Qt does not
     // write those; what is there must be the zero index (black), not old heap contents.
     const QByteArray bmp = fixtures::encode(whiteOnBlackPalette(QSize(64, 64)), "bmp");
@@ -544,28 +556,30 @@ void TestPictureLoader::cutOffBmpShowsNoLeftoverMemory() {
     }
 }
 
-void TestPictureLoader::emptyPathClearsThePicture() {
+void TestPictureLoader::emptyPathClearsThePicture()
+{
     const tikora::forms::LoadedPicture result = LoadPicture(QString(), QSize(800, 600));
     QVERIFY(result.ok());
     QVERIFY(result.image.isNull());
     QVERIFY(result.reason.isEmpty());
 }
 
-void TestPictureLoader::decodeFromDevice_data() {
+void TestPictureLoader::decodeFromDevice_data()
+{
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason"); // empty: loads
 
     QTest::newRow("JPEG after other data") << "JPEG after other data" << QString();
     QTest::newRow("JPEG from a device without seek") << "JPEG, sequential" << QString();
     QTest::newRow("PNG from a device without seek") << "PNG, sequential" << QString();
-    QTest::newRow("progressive JPEG from a device without seek")
-        << "progressive JPEG, sequential" << QString();
+    QTest::newRow("progressive JPEG from a device without seek") << "progressive JPEG, sequential" << QString();
     QTest::newRow("closed device") << "closed" << QStringLiteral("读取文件时出错");
     QTest::newRow("empty buffer") << "empty" << QStringLiteral("文件是空的");
     QTest::newRow("buffer at its end") << "at end" << QStringLiteral("文件是空的");
 }
 
-void TestPictureLoader::decodeFromDevice() {
+void TestPictureLoader::decodeFromDevice()
+{
     QFETCH(QString, kind);
     QFETCH(QString, reason);
 
@@ -578,8 +592,7 @@ void TestPictureLoader::decodeFromDevice() {
         bytes = QByteArray("container header") + jpeg;
         buffer.open(QIODevice::ReadOnly);
         buffer.seek(16);
-    } else if (kind == "JPEG, sequential" || kind == "PNG, sequential" ||
-               kind == "progressive JPEG, sequential") {
+    } else if (kind == "JPEG, sequential" || kind == "PNG, sequential" || kind == "progressive JPEG, sequential") {
         QByteArray content = kind.startsWith("PNG") ? fixtures::encode(picture_, "png") : jpeg;
         if (kind.startsWith("progressive")) {
             QBuffer out(&content);
@@ -612,7 +625,8 @@ void TestPictureLoader::decodeFromDevice() {
     }
 }
 
-void TestPictureLoader::environmentLimitDoesNotWeakenOurs() {
+void TestPictureLoader::environmentLimitDoesNotWeakenOurs()
+{
     if (qEnvironmentVariableIsSet(kChildMarker))
         QSKIP("this is the child");
     // Qt reads QT_IMAGEIO_MAXALLOC once per process, so the checks run in a child of their own.
@@ -630,7 +644,8 @@ void TestPictureLoader::environmentLimitDoesNotWeakenOurs() {
     QVERIFY2(output.contains(" 0 failed, 0 skipped"), qPrintable(output));
 }
 
-void TestPictureLoader::underEnvironmentLimit_data() {
+void TestPictureLoader::underEnvironmentLimit_data()
+{
     QTest::addColumn<QSize>("claimed");
     QTest::addColumn<QString>("reason");
 
@@ -642,7 +657,8 @@ void TestPictureLoader::underEnvironmentLimit_data() {
         << QSize(1000, 1000) << QStringLiteral("超出了 QT_IMAGEIO_MAXALLOC 设定的 1 MB 限制");
 }
 
-void TestPictureLoader::underEnvironmentLimit() {
+void TestPictureLoader::underEnvironmentLimit()
+{
     if (!qEnvironmentVariableIsSet(kChildMarker))
         QSKIP("runs in a child process started by environmentLimitDoesNotWeakenOurs");
     QFETCH(QSize, claimed);
@@ -656,14 +672,15 @@ void TestPictureLoader::underEnvironmentLimit() {
     QVERIFY2(result.reason.contains(reason), qPrintable(result.reason));
 }
 
-void TestPictureLoader::message_data() {
+void TestPictureLoader::message_data()
+{
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("reason");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("plain")
-        << "/home/user/图片/背景.jpg" << QStringLiteral("文件不存在")
-        << QStringLiteral("无法载入图片“/home/user/图片/背景.jpg”：文件不存在。\n当前的背景图片保持不变。");
+    QTest::newRow("plain") << "/home/user/图片/背景.jpg" << QStringLiteral("文件不存在")
+                           << QStringLiteral(
+                                  "无法载入图片“/home/user/图片/背景.jpg”：文件不存在。\n当前的背景图片保持不变。");
     QTest::newRow("placeholders in the path")
         << "/tmp/%1 %2.jpg" << QStringLiteral("文件是空的")
         << QStringLiteral("无法载入图片“/tmp/%1 %2.jpg”：文件是空的。\n当前的背景图片保持不变。");
@@ -672,7 +689,8 @@ void TestPictureLoader::message_data() {
         << QStringLiteral("无法载入图片“/tmp/\"x\".png”：图片数据不完整或已损坏。\n当前的背景图片保持不变。");
 }
 
-void TestPictureLoader::message() {
+void TestPictureLoader::message()
+{
     QFETCH(QString, path);
     QFETCH(QString, reason);
     QFETCH(QString, expected);

@@ -44,14 +44,14 @@ enum class Kind { Label, CommandButton, Timer, Image, TextBox, Frame };
 struct ControlSpec {
     const char* name = nullptr;
     Kind kind = Kind::Label;
-    const char* text = "";             // UTF-8, shown as plain text
-    TwipsRect rect;                    // within the client area, or within the container
-    std::optional<FontSpec> font;      // none: the window's default font
+    const char* text = "";        // UTF-8, shown as plain text
+    TwipsRect rect;               // within the client area, or within the container
+    std::optional<FontSpec> font; // none: the window's default font
     std::optional<StoredColour> foreColour;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
-    int tabIndex = -1;                 // order among the controls that take the focus
-    const char* picture = nullptr;     // resource path of a picture shown by the control
-    const char* container = nullptr;   // name of the frame holding the control
+    int tabIndex = -1;               // order among the controls that take the focus
+    const char* picture = nullptr;   // resource path of a picture shown by the control
+    const char* container = nullptr; // name of the frame holding the control
 };
 
 struct FormSpec {

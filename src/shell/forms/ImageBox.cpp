@@ -24,8 +24,7 @@ void ImageBox::paintEvent(QPaintEvent* event)
     const qreal ratio = devicePixelRatioF();
     const QSize target = (QSizeF(size()) * ratio).toSize();
     if (scaled_.size() != target) {
-        scaled_ = QPixmap::fromImage(
-            picture_.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        scaled_ = QPixmap::fromImage(picture_.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         scaled_.setDevicePixelRatio(ratio);
     }
     QPainter painter(this);

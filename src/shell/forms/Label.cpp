@@ -17,8 +17,9 @@ constexpr int kLargestCachedGlyph = 64;
 bool hasBoldFace(const QString& family)
 {
     const QStringList styles = QFontDatabase::styles(family);
-    return std::any_of(styles.begin(), styles.end(),
-                       [&family](const QString& style) { return QFontDatabase::weight(family, style) >= QFont::DemiBold; });
+    return std::any_of(styles.begin(), styles.end(), [&family](const QString& style) {
+        return QFontDatabase::weight(family, style) >= QFont::DemiBold;
+    });
 }
 
 } // namespace

@@ -36,43 +36,52 @@ constexpr int kAllocationLimitMb = int((kMaxDecodedBytes + kMebibyte - 1) / kMeb
 // write about ten; libjpeg-turbo suggests 500 as the limit for untrusted files.
 constexpr int kMaxProgressiveScans = 500;
 
-QString notFound() {
+QString notFound()
+{
     return QStringLiteral("文件不存在");
 }
-QString isDirectory() {
+QString isDirectory()
+{
     return QStringLiteral("这是一个文件夹，不是图片文件");
 }
-QString notRegular() {
+QString notRegular()
+{
     return QStringLiteral("这不是普通文件（可能是管道或设备），不能作为图片打开");
 }
-QString noPermission() {
+QString noPermission()
+{
     return QStringLiteral("没有读取这个文件的权限");
 }
-QString emptyFile() {
+QString emptyFile()
+{
     return QStringLiteral("文件是空的");
 }
-QString notAPicture() {
+QString notAPicture()
+{
     return QStringLiteral("不是可以识别的图片，或者文件已经损坏");
 }
-QString damaged() {
+QString damaged()
+{
     return QStringLiteral("图片数据不完整或已损坏");
 }
-QString readFailed() {
+QString readFailed()
+{
     return QStringLiteral("读取文件时出错");
 }
 
-QString tooLarge(QSize size) {
-    return QStringLiteral("图片太大（%1 × %2 像素），超出了可以载入的范围")
-        .arg(size.width())
-        .arg(size.height());
+QString tooLarge(QSize size)
+{
+    return QStringLiteral("图片太大（%1 × %2 像素），超出了可以载入的范围").arg(size.width()).arg(size.height());
 }
 
-LoadedPicture failure(const QString& reason) {
+LoadedPicture failure(const QString& reason)
+{
     return LoadedPicture{QImage(), reason};
 }
 
 #ifdef Q_OS_UNIX
-QString reasonForErrno(int error) {
+QString reasonForErrno(int error)
+{
     switch (error) {
     case ENOENT:
     case ENOTDIR:
@@ -96,7 +105,8 @@ QString reasonForErrno(int error) {
 }
 #endif
 
-QString reasonForReadError(QImageReader::ImageReaderError error) {
+QString reasonForReadError(QImageReader::ImageReaderError error)
+{
     switch (error) {
     case QImageReader::FileNotFoundError:
         return notFound();
@@ -113,19 +123,22 @@ QString reasonForReadError(QImageReader::ImageReaderError error) {
 }
 
 // Name of a format for the user: "JPEG", "PPM", ...
-QString formatName(const QByteArray& format) {
+QString formatName(const QByteArray& format)
+{
     if (format == "jpg")
         return QStringLiteral("JPEG");
     return QString::fromLatin1(format).toUpper();
 }
 
-bool isAcceptedFormat(const QByteArray& format) {
+bool isAcceptedFormat(const QByteArray& format)
+{
     return format == "jpeg" || format == "jpg" || format == "bmp" || format == "gif" || format == "png";
 }
 
 // The smallest size with the picture's aspect ratio that covers `display`; never larger than
 // the picture. Integer arithmetic so that one side comes out exactly at the display's.
-QSize coverSize(QSize picture, QSize display) {
+QSize coverSize(QSize picture, QSize display)
+{
     if (!display.isValid() || display.isEmpty())
         return picture;
     const qint64 w = picture.width();
@@ -141,7 +154,8 @@ QSize coverSize(QSize picture, QSize display) {
 
 // hasAlphaChannel() says yes for any palette that was ever grown by setColorCount(), which
 // Qt's BMP and GIF readers do before filling it in: look at the colours themselves.
-bool isOpaque(const QImage& image) {
+bool isOpaque(const QImage& image)
+{
     if (image.format() == QImage::Format_Indexed8 || image.format() == QImage::Format_Mono ||
         image.format() == QImage::Format_MonoLSB) {
         const QList<QRgb> colours = image.colorTable();
@@ -150,15 +164,16 @@ bool isOpaque(const QImage& image) {
     return !image.hasAlphaChannel();
 }
 
-qint64 pixels(QSize size) {
+qint64 pixels(QSize size)
+{
     return qint64(size.width()) * size.height();
 }
 
 // The size libjpeg decodes at when Qt asks for `scaled`: the smallest M/8 of the picture
 // (M = 1..8) that still covers it; Qt then scales that to `scaled`. Mirrors Qt's JPEG handler.
-QSize jpegIntermediateSize(QSize picture, QSize scaled) {
-    const double f =
-        std::min(double(picture.width()) / scaled.width(), double(picture.height()) / scaled.height());
+QSize jpegIntermediateSize(QSize picture, QSize scaled)
+{
+    const double f = std::min(double(picture.width()) / scaled.width(), double(picture.height()) / scaled.height());
     const int m = std::clamp(int(std::ceil(8 / f)), 1, 8);
     return QSize(int((qint64(picture.width()) * m + 7) / 8), int((qint64(picture.height()) * m + 7) / 8));
 }
@@ -173,7 +188,8 @@ struct JpegLayout {
 // when the picture arrives in several scans (progressive, or components sent one after
 // another), at full resolution even when decoding at 1/8. That memory is not an image, so
 // Qt's allocation limit does not see it. nullopt when the header could not be followed.
-std::optional<JpegLayout> jpegLayout(QIODevice& device) {
+std::optional<JpegLayout> jpegLayout(QIODevice& device)
+{
     const bool sequential = device.isSequential();
     const qint64 start = device.pos();
     // A device without seek is read from a look-ahead window instead.
@@ -287,7 +303,8 @@ std::optional<JpegLayout> jpegLayout(QIODevice& device) {
 
 } // namespace
 
-LoadedPicture decodePicture(QIODevice& device, QSize displaySize) {
+LoadedPicture decodePicture(QIODevice& device, QSize displaySize)
+{
     if (!device.isOpen() || !device.isReadable())
         return failure(readFailed());
     if (!device.isSequential() && device.size() - device.pos() <= 0)
@@ -313,8 +330,8 @@ LoadedPicture decodePicture(QIODevice& device, QSize displaySize) {
         return failure(error == QImageReader::DeviceError ? readFailed() : notAPicture());
     }
     if (!isAcceptedFormat(format)) {
-        return failure(QStringLiteral("不支持的图片格式（%1），请选择 JPEG、BMP、GIF 或 PNG 图片")
-                           .arg(formatName(format)));
+        return failure(
+            QStringLiteral("不支持的图片格式（%1），请选择 JPEG、BMP、GIF 或 PNG 图片").arg(formatName(format)));
     }
 
     const QSize picture = reader.size();
@@ -330,8 +347,8 @@ LoadedPicture decodePicture(QIODevice& device, QSize displaySize) {
         // is counted as the worst case: four components, every one at full resolution.
         coefficientBytes = jpeg ? jpeg->coefficientBytes : pixels(picture) * 4 * 2;
         if (jpeg && jpeg->scans > kMaxProgressiveScans) {
-            return failure(QStringLiteral("这张 JPEG 图片的渐进扫描多得不正常（超过 %1 次），无法载入")
-                               .arg(kMaxProgressiveScans));
+            return failure(
+                QStringLiteral("这张 JPEG 图片的渐进扫描多得不正常（超过 %1 次），无法载入").arg(kMaxProgressiveScans));
         }
     }
 
@@ -376,11 +393,10 @@ LoadedPicture decodePicture(QIODevice& device, QSize displaySize) {
         if (reader.error() == QImageReader::InvalidDataError && limitMb > 0 &&
             largestImage > qint64(limitMb) * kMebibyte) {
             // Refused by Qt under a lower limit from the environment, not damaged.
-            return failure(
-                QStringLiteral("图片太大（%1 × %2 像素），超出了 QT_IMAGEIO_MAXALLOC 设定的 %3 MB 限制")
-                    .arg(shown.width())
-                    .arg(shown.height())
-                    .arg(limitMb));
+            return failure(QStringLiteral("图片太大（%1 × %2 像素），超出了 QT_IMAGEIO_MAXALLOC 设定的 %3 MB 限制")
+                               .arg(shown.width())
+                               .arg(shown.height())
+                               .arg(limitMb));
         }
         return failure(reasonForReadError(reader.error()));
     }
@@ -395,7 +411,8 @@ LoadedPicture decodePicture(QIODevice& device, QSize displaySize) {
     return LoadedPicture{image, QString()};
 }
 
-LoadedPicture LoadPicture(const QString& path, QSize displaySize) {
+LoadedPicture LoadPicture(const QString& path, QSize displaySize)
+{
     if (path.isEmpty())
         return {}; // the file dialog was cancelled: no background picture
 
@@ -456,7 +473,8 @@ LoadedPicture LoadPicture(const QString& path, QSize displaySize) {
     return decodePicture(file, displaySize);
 }
 
-QString pictureLoadMessage(const QString& path, const QString& reason) {
+QString pictureLoadMessage(const QString& path, const QString& reason)
+{
     // One arg() call for both, so a "%1" inside the path is not taken for a placeholder.
     return QStringLiteral("无法载入图片“%1”：%2。\n当前的背景图片保持不变。")
         .arg(QDir::toNativeSeparators(path), reason);

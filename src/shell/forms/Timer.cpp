@@ -8,8 +8,7 @@ namespace tikora::forms {
 
 using namespace std::chrono;
 
-Timer::Timer(QObject* parent, Missed missed)
-    : QObject(parent), schedule_(missed), trigger_(new QTimer(this))
+Timer::Timer(QObject* parent, Missed missed) : QObject(parent), schedule_(missed), trigger_(new QTimer(this))
 {
     clock_.start();
     trigger_->setSingleShot(true);
