@@ -4,11 +4,11 @@
 #include "Form1Description.h"
 #include "Form2.h"
 #include "ImageBox.h"
+#include "Label.h"
 #include "ScreenSaver.h"
 #include "Timer.h"
 
 #include <QGuiApplication>
-#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -32,10 +32,10 @@ layout::Size clientSize(const QWidget& form)
 Form1::Form1(QWidget* parent) : QWidget(parent)
 {
     controls_ = forms::buildForm(*this, form1::kForm);
-    labbt_ = controls_.widget<QLabel>("Labbt");
-    labfen_ = controls_.widget<QLabel>("Labfen");
-    labmiao_ = controls_.widget<QLabel>("Labmiao");
-    labhm_ = controls_.widget<QLabel>("Labhm");
+    labbt_ = controls_.widget<forms::Label>("Labbt");
+    labfen_ = controls_.widget<forms::Label>("Labfen");
+    labmiao_ = controls_.widget<forms::Label>("Labmiao");
+    labhm_ = controls_.widget<forms::Label>("Labhm");
     image1_ = controls_.widget<forms::ImageBox>("Image1");
     timer1_ = controls_.timer("Timer1");
     timer2_ = controls_.timer("Timer2");
@@ -66,7 +66,7 @@ Form1::~Form1() = default;
 
 void Form1::Form_Load()
 {
-    for (QLabel* clock : {labfen_, labmiao_, labhm_}) {
+    for (forms::Label* clock : {labfen_, labmiao_, labhm_}) {
         QFont font = clock->font();
         font.setPointSizeF(kClockFontPoints);
         clock->setFont(font);
@@ -177,7 +177,7 @@ void Form1::changeEvent(QEvent* event)
         leaveFullScreen_->setEnabled(isFullScreen());
 }
 
-QLabel* Form1::label(Label which) const
+forms::Label* Form1::label(Label which) const
 {
     switch (which) {
     case Label::Labfen:

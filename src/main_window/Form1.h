@@ -8,13 +8,13 @@
 
 #include <vector>
 
-class QLabel;
 class QShortcut;
 
 namespace tikora {
 
 namespace forms {
 class ImageBox;
+class Label;
 class ScreenSaverInhibitor;
 } // namespace forms
 
@@ -28,7 +28,7 @@ public:
     ~Form1() override;
 
     // The controls the settings dialog writes to.
-    QLabel& Labbt() const { return *labbt_; }
+    forms::Label& Labbt() const { return *labbt_; }
     forms::ImageBox& Image1() const { return *image1_; }
 
     // The size, in device pixels, the background picture would have with the window filling
@@ -54,7 +54,7 @@ private:
     void RecordLayout();
 
     void toggleFullScreen();
-    QLabel* label(countdown::Label label) const;
+    forms::Label* label(countdown::Label label) const;
     forms::Timer* timer(countdown::Timer timer) const;
 
     // What the countdown drives.
@@ -64,10 +64,10 @@ private:
     void showInformation(std::string_view text) override;
 
     forms::ControlCollection controls_;
-    QLabel* labbt_ = nullptr;
-    QLabel* labfen_ = nullptr;
-    QLabel* labmiao_ = nullptr;
-    QLabel* labhm_ = nullptr;
+    forms::Label* labbt_ = nullptr;
+    forms::Label* labfen_ = nullptr;
+    forms::Label* labmiao_ = nullptr;
+    forms::Label* labhm_ = nullptr;
     forms::ImageBox* image1_ = nullptr;
     forms::Timer* timer1_ = nullptr;
     forms::Timer* timer2_ = nullptr;

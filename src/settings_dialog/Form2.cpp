@@ -4,10 +4,10 @@
 #include "Form1.h"
 #include "Form2Description.h"
 #include "ImageBox.h"
+#include "Label.h"
 #include "PictureLoader.h"
 
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -65,7 +65,7 @@ void Form2::Comimg_Click()
 
 void Form2::Comok_Click()
 {
-    QLabel& title = mainWindow_.Labbt();
+    forms::Label& title = mainWindow_.Labbt();
     QFont font = title.font();
     font.setPointSizeF(kTitleFontPoints);
     title.setFont(font);

@@ -2,10 +2,10 @@
 #include "Form1.h"
 #include "Form1Description.h"
 #include "ImageBox.h"
+#include "Label.h"
 #include "Timer.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -17,7 +17,7 @@ namespace {
 
 QString textOf(const QWidget* w)
 {
-    if (auto* label = qobject_cast<const QLabel*>(w))
+    if (auto* label = qobject_cast<const forms::Label*>(w))
         return label->text();
     if (auto* button = qobject_cast<const QPushButton*>(w))
         return button->text();
@@ -87,17 +87,19 @@ private slots:
                 QCOMPARE(w->font().family(), QString::fromUtf8(spec.font->face));
                 QCOMPARE(w->font().bold(), spec.font->bold);
             }
-            if (auto* label = qobject_cast<QLabel*>(w)) {
-                QCOMPARE(label->textFormat(), Qt::PlainText);
+            if (spec.kind == forms::Kind::Label) {
+                // The program's own label, which shows text as plain text only.
+                auto* label = qobject_cast<forms::Label*>(w);
+                QVERIFY(label);
                 QCOMPARE(label->alignment(), spec.alignment);
                 QCOMPARE(label->focusPolicy(), Qt::NoFocus);
             }
         }
         // Texts after Load: the clock's starting figures replace the stored ones.
         QCOMPARE(textOf(&form.Labbt()), QString("倒计时标题"));
-        QCOMPARE(textOf(form.Controls().widget<QLabel>("Labfen")), QString("10:"));
-        QCOMPARE(textOf(form.Controls().widget<QLabel>("Labmiao")), QString("00:"));
-        QCOMPARE(textOf(form.Controls().widget<QLabel>("Labhm")), QString("00"));
+        QCOMPARE(textOf(form.Controls().widget<forms::Label>("Labfen")), QString("10:"));
+        QCOMPARE(textOf(form.Controls().widget<forms::Label>("Labmiao")), QString("00:"));
+        QCOMPARE(textOf(form.Controls().widget<forms::Label>("Labhm")), QString("00"));
         QCOMPARE(textOf(form.Controls().widget<QPushButton>("Comok")), QString("开始"));
         QCOMPARE(textOf(form.Controls().widget<QPushButton>("Comgjsz")), QString("自定义设置"));
         QVERIFY(!form.Controls().widget<QPushButton>("Comgjsz")->icon().isNull());
@@ -178,9 +180,9 @@ private slots:
         form.Controls().widget<QPushButton>("Comok")->click();
         emit form.Controls().timer("Timer1")->timer();
         emit form.Controls().timer("Timer2")->timer();
-        QCOMPARE(form.Controls().widget<QLabel>("Labfen")->text(), QString("9:"));
-        QCOMPARE(form.Controls().widget<QLabel>("Labmiao")->text(), QString("59:"));
-        QCOMPARE(form.Controls().widget<QLabel>("Labhm")->text(), QString("99"));
+        QCOMPARE(form.Controls().widget<forms::Label>("Labfen")->text(), QString("9:"));
+        QCOMPARE(form.Controls().widget<forms::Label>("Labmiao")->text(), QString("59:"));
+        QCOMPARE(form.Controls().widget<forms::Label>("Labhm")->text(), QString("99"));
     }
 
     void timeUpShowsTheMessageOverZeros()
@@ -200,15 +202,15 @@ private slots:
             icon = box->icon();
             // Give the fast timer time to run if it were still enabled.
             QTest::qWait(100);
-            hundredthsWhileOpen = form.Controls().widget<QLabel>("Labhm")->text();
+            hundredthsWhileOpen = form.Controls().widget<forms::Label>("Labhm")->text();
         });
         emit seconds->timer();
         QCOMPARE(title, QString("Tikora1.0版"));
         QCOMPARE(text, QString("团购时间到！！！"));
         QCOMPARE(icon, QMessageBox::Information);
         QCOMPARE(hundredthsWhileOpen, QString("00"));
-        QCOMPARE(form.Controls().widget<QLabel>("Labfen")->text(), QString("00 :"));
-        QCOMPARE(form.Controls().widget<QLabel>("Labmiao")->text(), QString("00 :"));
+        QCOMPARE(form.Controls().widget<forms::Label>("Labfen")->text(), QString("00 :"));
+        QCOMPARE(form.Controls().widget<forms::Label>("Labmiao")->text(), QString("00 :"));
         QVERIFY(!seconds->isEnabled());
         QVERIFY(!form.Controls().timer("Timer2")->isEnabled());
         QCOMPARE(form.countdown().state(), countdown::State::Finished);
@@ -249,7 +251,7 @@ private slots:
                                     .arg(actual.height())));
         }
         // Fonts keep their sizes.
-        QCOMPARE(form.Controls().widget<QLabel>("Labfen")->font().pointSizeF(), 100.0);
+        QCOMPARE(form.Controls().widget<forms::Label>("Labfen")->font().pointSizeF(), 100.0);
         form.resize(765, 510);
         QTRY_COMPARE(form.Controls().widget<QPushButton>("Comok")->geometry(), QRect(648, 440, 121, 33));
     }

@@ -3,13 +3,13 @@
 #include "Form2.h"
 #include "Form2Description.h"
 #include "ImageBox.h"
+#include "Label.h"
 #include "PictureLoader.h"
 #include "Timer.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -102,7 +102,7 @@ private slots:
             QCOMPARE(QFontInfo(w->font()).family(), QString("AR PL SungtiL GB"));
         }
         QCOMPARE(dialog.Controls().widget<QGroupBox>("Frame1")->title(), QString("自定义设置"));
-        QCOMPARE(dialog.Controls().widget<QLabel>("Label1")->text(), QString("输入软件上方标题—>"));
+        QCOMPARE(dialog.Controls().widget<forms::Label>("Label1")->text(), QString("输入软件上方标题—>"));
         QCOMPARE(button(dialog, "Comok")->text(), QString("确 定"));
         QVERIFY(!button(dialog, "Comok")->icon().isNull());
         QCOMPARE(button(dialog, "Comimg")->text(), QString("自定义图片"));
@@ -152,7 +152,6 @@ private slots:
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(form.Labbt().text(), typed);
-        QCOMPARE(form.Labbt().textFormat(), Qt::PlainText);
         QCOMPARE(form.Labbt().font().pointSizeF(), 50.0);
         QCOMPARE(form.Labbt().font().family(), QString("隶书"));
         QVERIFY(form.Labbt().font().bold());
@@ -317,8 +316,8 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.Controls().widget<QPushButton>("Comok")->click();
-        auto* seconds = form.Controls().widget<QLabel>("Labmiao");
-        auto* hundredths = form.Controls().widget<QLabel>("Labhm");
+        auto* seconds = form.Controls().widget<forms::Label>("Labmiao");
+        auto* hundredths = form.Controls().widget<forms::Label>("Labhm");
         QString secondsWhileOpen, hundredthsWhileOpen;
         onNextModal<Form2>([&](Form2* dialog) {
             // The real one-second timer: its first tick comes one second after Start.

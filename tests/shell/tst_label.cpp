@@ -2,6 +2,8 @@
 #include "Label.h"
 
 #include <QApplication>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QTest>
 
 using tikora::forms::Label;
@@ -59,13 +61,101 @@ private slots:
         QVERIFY2(bold > regular * moreInk, qPrintable(QStringLiteral("regular %1, bold %2").arg(regular).arg(bold)));
     }
 
+    void markupIsShownAsText_data()
+    {
+        QTest::addColumn<QString>("markup");
+        QTest::addColumn<QString>("shownAsRichText");
+        QTest::newRow("bold tag") << "<b>x</b>" << "x";
+        QTest::newRow("image") << "<img src=\"/nonexistent.png\">" << "";
+        QTest::newRow("entity") << "&lt;&lt;&lt;" << "<<<";
+    }
     void markupIsShownAsText()
     {
+        QFETCH(QString, markup);
+        QFETCH(QString, shownAsRichText);
+        const int literal = inkOf("Microsoft Sans Serif", 24, false, markup);
+        const int rich = shownAsRichText.isEmpty() ? 0 : inkOf("Microsoft Sans Serif", 24, false, shownAsRichText);
+        // Every character of the markup is drawn, so there is much more ink than the markup's
+        // rendering would have.
+        QVERIFY2(literal > rich * 2 + 100, qPrintable(QStringLiteral("%1 vs %2").arg(literal).arg(rich)));
+    }
+
+    void largeFiguresLookAsQtDrawsThem_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("minutes") << "10:";
+        QTest::newRow("seconds") << "59:";
+        QTest::newRow("time up") << "00 :";
+        QTest::newRow("Chinese") << "团购";
+    }
+    void largeFiguresLookAsQtDrawsThem()
+    {
+        // Large characters are drawn from pictures of their own; the result must match what
+        // Qt draws from the outlines.
+        QFETCH(QString, text);
+        QFont font(QStringLiteral("Microsoft Sans Serif"));
+        font.setPointSizeF(100);
+        font.setBold(true);
         QWidget window;
         Label label(&window);
-        label.setText("<b>x</b>");
-        QCOMPARE(label.textFormat(), Qt::PlainText);
-        QCOMPARE(label.text(), QString("<b>x</b>"));
+        label.setGeometry(0, 0, 600, 200);
+        label.setFont(font);
+        label.setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        label.setText(text);
+        const QImage stamped = label.grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+        QImage drawn(stamped.size(), QImage::Format_RGB32);
+        drawn.fill(stamped.pixel(0, 0));
+        QPainter painter(&drawn);
+        painter.setFont(font);
+        painter.setPen(label.palette().color(QPalette::WindowText));
+        painter.drawText(QRect(0, 0, 600, 200), Qt::AlignHCenter | Qt::AlignTop, text);
+        painter.end();
+
+        int ink = 0, stampedInk = 0, differing = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                ink += qGray(drawn.pixel(x, y)) < 128;
+                stampedInk += qGray(stamped.pixel(x, y)) < 128;
+                differing += qAbs(qGray(drawn.pixel(x, y)) - qGray(stamped.pixel(x, y))) > 96;
+            }
+        QVERIFY(ink > 1000);
+        // Only glyph edges may differ, by a pixel's rounding; a misplaced glyph differs wholesale.
+        QVERIFY2(qAbs(stampedInk - ink) < ink / 30, qPrintable(QStringLiteral("%1 vs %2").arg(stampedInk).arg(ink)));
+        QVERIFY2(differing < ink / 20, qPrintable(QStringLiteral("%1 of %2 differ").arg(differing).arg(ink)));
+    }
+
+    void newTextRepaintsOnlyTheTextBoxes()
+    {
+        QWidget window;
+        window.resize(1400, 500);
+        Label label(&window);
+        label.setGeometry(0, 0, 1400, 500);
+        QFont font(QStringLiteral("Microsoft Sans Serif"));
+        font.setPointSizeF(100);
+        font.setBold(true);
+        label.setFont(font);
+        label.setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        label.setText("99");
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        struct PaintSpy : QObject {
+            QRegion painted;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    painted += static_cast<QPaintEvent*>(event)->region();
+                return false;
+            }
+        } spy;
+        label.installEventFilter(&spy);
+        label.setText("98");
+        QTRY_VERIFY(!spy.painted.isEmpty());
+        const QRect box = spy.painted.boundingRect();
+        QVERIFY2(box.width() < label.width() / 2 && box.height() < label.height(),
+                 qPrintable(QStringLiteral("%1x%2").arg(box.width()).arg(box.height())));
+        QVERIFY(box.contains(QRect(label.width() / 2 - 20, 10, 40, 100)));
     }
 };
 

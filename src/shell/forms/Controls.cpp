@@ -38,7 +38,6 @@ QWidget* makeWidget(const ControlSpec& spec, QWidget* parent)
         auto* label = new Label(parent);
         label->setText(text);
         label->setAlignment(spec.alignment);
-        label->setFocusPolicy(Qt::NoFocus);
         return label;
     }
     case Kind::CommandButton: {

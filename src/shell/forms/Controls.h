@@ -3,10 +3,13 @@
 #include "FormDescription.h"
 
 #include <QString>
+#include <QWidget>
+
+#include <stdexcept>
+#include <string>
 
 #include <vector>
 
-class QWidget;
 
 namespace tikora::forms {
 
@@ -32,7 +35,13 @@ public:
     // doesn't have is a programming error.
     const Control& find(const char* name) const { return (*this)[indexOf(name)]; }
     int indexOf(const char* name) const;
-    template <typename T> T* widget(const char* name) const { return static_cast<T*>(find(name).widget); }
+    template <typename T> T* widget(const char* name) const
+    {
+        auto* widget = qobject_cast<T*>(find(name).widget);
+        if (!widget)
+            throw std::logic_error(std::string("control of another kind: ") + name);
+        return widget;
+    }
     Timer* timer(const char* name) const { return find(name).timer; }
 
     // The first control that takes the focus, by tab index.

@@ -7,4 +7,8 @@ namespace tikora::forms {
 // only.
 void installFontSubstitutes();
 
+// Pixel size above which Qt no longer caches rendered glyphs: it draws larger ones from their
+// outlines every time, and stops thickening a face that has no bold of its own.
+inline constexpr int kLargestCachedGlyph = 64;
+
 } // namespace tikora::forms

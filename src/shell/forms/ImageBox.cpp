@@ -14,6 +14,8 @@ void ImageBox::setPicture(const QImage& picture)
 {
     picture_ = picture;
     scaled_ = QPixmap();
+    // An opaque picture covers the control: what lies behind needs no painting first.
+    setAttribute(Qt::WA_OpaquePaintEvent, !picture_.isNull() && !picture_.hasAlphaChannel());
     update();
 }
 

@@ -1,5 +1,7 @@
 #include "Label.h"
 
+#include "Fonts.h"
+
 #include <QEvent>
 #include <QFontDatabase>
 #include <QPainter>
@@ -11,9 +13,6 @@ namespace tikora::forms {
 
 namespace {
 
-// Above this many pixels Qt draws glyphs as outlines and no longer thickens them.
-constexpr int kLargestCachedGlyph = 64;
-
 bool hasBoldFace(const QString& family)
 {
     const QStringList styles = QFontDatabase::styles(family);
@@ -22,57 +21,144 @@ bool hasBoldFace(const QString& family)
     });
 }
 
+// FreeType thickens a glyph by a 24th of its em.
+qreal thickening(const QFont& font)
+{
+    return QFontInfo(font).pixelSize() / 24.0;
+}
+
+// Text whose characters can be placed one by one, each with its own picture: no shaping joins
+// or reorders them.
+bool isStampable(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        if (c.isSurrogate() || c.isMark() || !c.isPrint())
+            return false;
+        const QChar::Script script = c.script();
+        return script == QChar::Script_Common || script == QChar::Script_Latin || script == QChar::Script_Han;
+    });
+}
+
 } // namespace
 
-Label::Label(QWidget* parent) : QLabel(parent)
+Label::Label(QWidget* parent) : QWidget(parent)
 {
-    setTextFormat(Qt::PlainText);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void Label::setText(const QString& text)
+{
+    if (text == text_)
+        return;
+    const QRect dirty = textBox(text_) | textBox(text);
+    text_ = text;
+    update(dirty);
+}
+
+void Label::setAlignment(Qt::Alignment alignment)
+{
+    alignment_ = alignment;
+    update();
 }
 
 void Label::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) {
         needsOwnBold_.reset();
-    QLabel::changeEvent(event);
+        stamps_.clear();
+    }
+    QWidget::changeEvent(event);
 }
 
-bool Label::needsOwnBold()
+bool Label::isLarge() const
 {
-    if (!needsOwnBold_) {
-        const QFontInfo info(font());
-        needsOwnBold_ = font().bold() && info.pixelSize() > kLargestCachedGlyph && !hasBoldFace(info.family());
-    }
+    return QFontInfo(font()).pixelSize() > kLargestCachedGlyph;
+}
+
+bool Label::needsOwnBold() const
+{
+    if (!needsOwnBold_)
+        needsOwnBold_ = font().bold() && isLarge() && !hasBoldFace(QFontInfo(font()).family());
     return *needsOwnBold_;
 }
 
-void Label::paintEvent(QPaintEvent* event)
+QRect Label::textBox(const QString& text) const
 {
-    if (text().isEmpty() || !needsOwnBold()) {
-        QLabel::paintEvent(event);
+    if (text.isEmpty())
+        return {};
+    const QFontMetrics metrics(font());
+    const int margin = metrics.height() / 4 + int(thickening(font())) + 2;
+    return metrics.boundingRect(rect(), int(alignment_), text).adjusted(-margin, -margin, margin, margin) & rect();
+}
+
+void Label::paintEvent(QPaintEvent*)
+{
+    if (text_.isEmpty())
         return;
+    QPainter painter(this);
+    if (isLarge() && isStampable(text_))
+        drawStamped(painter);
+    else if (needsOwnBold())
+        drawOutlines(painter);
+    else {
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(rect(), int(alignment_), text_);
     }
-    const QFontMetricsF metrics(font());
-    const QRectF area = contentsRect();
-    const qreal width = metrics.horizontalAdvance(text());
-    qreal x = area.left();
-    if (alignment() & Qt::AlignHCenter)
-        x += (area.width() - width) / 2;
-    else if (alignment() & Qt::AlignRight)
-        x = area.right() - width;
-    qreal y = area.top() + metrics.ascent();
-    if (alignment() & Qt::AlignVCenter)
-        y += (area.height() - metrics.height()) / 2;
-    else if (alignment() & Qt::AlignBottom)
-        y = area.bottom() - metrics.descent();
+}
+
+const Label::Stamp& Label::stamp(QChar character)
+{
+    const qreal ratio = devicePixelRatioF();
+    if (ratio != stampsPixelRatio_) {
+        stamps_.clear();
+        stampsPixelRatio_ = ratio;
+    }
+    if (const auto it = stamps_.constFind(character); it != stamps_.constEnd())
+        return *it;
 
     QPainterPath outline;
-    outline.addText(x, y, font(), text());
-    // FreeType thickens a glyph by a 24th of its em, as Qt does for small sizes.
-    const qreal thickening = QFontInfo(font()).pixelSize() / 24.0;
+    outline.addText(0, 0, font(), QString(character));
+    const qreal pen = needsOwnBold() ? thickening(font()) : 0;
+    // A pixel to spare on each side for antialiasing.
+    const QRectF bounds = outline.boundingRect().adjusted(-pen - 1, -pen - 1, pen + 1, pen + 1);
+    Stamp made;
+    if (!outline.isEmpty()) {
+        made.picture = QPixmap((bounds.size() * ratio).toSize() + QSize(1, 1));
+        made.picture.setDevicePixelRatio(ratio);
+        made.picture.fill(Qt::transparent);
+        made.offset = bounds.topLeft();
+        const QColor colour = palette().color(foregroundRole());
+        QPainter painter(&made.picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(-bounds.topLeft());
+        painter.setPen(pen > 0 ? QPen(colour, pen, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin) : QPen(Qt::NoPen));
+        painter.setBrush(colour);
+        painter.drawPath(outline);
+    }
+    return *stamps_.insert(character, made);
+}
+
+void Label::drawStamped(QPainter& painter)
+{
+    const QFontMetricsF metrics(font());
+    const QRectF box = metrics.boundingRect(QRectF(rect()), int(alignment_), text_);
+    const QPointF pen(box.left(), box.top() + metrics.ascent());
+    for (qsizetype i = 0; i < text_.size(); ++i) {
+        const Stamp& s = stamp(text_[i]);
+        if (!s.picture.isNull())
+            painter.drawPixmap(pen + QPointF(metrics.horizontalAdvance(text_.left(i)), 0) + s.offset, s.picture);
+    }
+}
+
+void Label::drawOutlines(QPainter& painter)
+{
+    const QFontMetricsF metrics(font());
+    const QRectF box = metrics.boundingRect(QRectF(rect()), int(alignment_), text_);
+    QPainterPath outline;
+    outline.addText(box.left(), box.top() + metrics.ascent(), font(), text_);
     const QColor colour = palette().color(foregroundRole());
-    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(colour, thickening, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(QPen(colour, thickening(font()), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(colour);
     painter.drawPath(outline);
 }

@@ -1,27 +1,57 @@
 #pragma once
 
-#include <QLabel>
+#include <QHash>
+#include <QPixmap>
+#include <QPointF>
+#include <QWidget>
 
 #include <optional>
 
 namespace tikora::forms {
 
-// A label that shows its text as plain text, never as markup. It also keeps a bold font bold
-// at any size: Qt thickens a face that has no bold of its own only while its glyphs are small
-// enough for the glyph cache, so larger ones are thickened here in the same measure.
-class Label : public QLabel {
+// A see-through label that shows its text as plain text, never as markup.
+//
+// Made for large figures that change often: a new text repaints only the boxes of the old and
+// the new text, not the whole label, and characters too large for Qt's glyph cache are drawn
+// once into a picture of their own and copied from there, rather than filled from their
+// outlines at every paint. A bold font stays bold at any size: Qt thickens a face that has no
+// bold of its own only for glyphs small enough for its cache, so larger ones are thickened
+// here in the same measure.
+class Label : public QWidget {
     Q_OBJECT
 public:
     explicit Label(QWidget* parent);
+
+    QString text() const { return text_; }
+    void setText(const QString& text);
+
+    Qt::Alignment alignment() const { return alignment_; }
+    void setAlignment(Qt::Alignment alignment);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
-    bool needsOwnBold();
+    struct Stamp {
+        QPixmap picture; // null for a character that leaves no ink
+        QPointF offset;  // from the pen position on the baseline to the picture's corner
+    };
 
-    std::optional<bool> needsOwnBold_; // worked out once per font
+    // Where `text` is drawn, with room for the parts of glyphs outside their advance.
+    QRect textBox(const QString& text) const;
+    bool isLarge() const;
+    bool needsOwnBold() const;
+    const Stamp& stamp(QChar character);
+    void drawStamped(QPainter& painter);
+    void drawOutlines(QPainter& painter);
+
+    QString text_;
+    Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignTop;
+    // Worked out once per font, colour and pixel density.
+    mutable std::optional<bool> needsOwnBold_;
+    QHash<QChar, Stamp> stamps_;
+    qreal stampsPixelRatio_ = 0;
 };
 
 } // namespace tikora::forms
