@@ -1,0 +1,9 @@
+# bench_picture_memory: time and peak memory of loading a 48-megapixel JPEG as the background,
+# reduced to a screen's size against a plain full-size decode, and whether repeated loads leak.
+# It prints figures and judges nothing.
+add_executable(bench_picture_memory
+  ${CMAKE_CURRENT_LIST_DIR}/picture_memory.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../tests/shell/PictureFixtures.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../tests/shell/PictureFixtures.h)
+target_include_directories(bench_picture_memory PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../tests/shell)
+target_link_libraries(bench_picture_memory PRIVATE tikora_forms)
