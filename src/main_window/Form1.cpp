@@ -161,15 +161,6 @@ void Form1::toggleFullScreen()
     }
 }
 
-void Form1::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (!centred_) {
-        centred_ = true;
-        forms::centreOnScreen(*this);
-    }
-}
-
 void Form1::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);

@@ -42,7 +42,6 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void Form_Load();
@@ -76,7 +75,6 @@ private:
 
     countdown::Countdown countdown_{*this};
     std::vector<layout::LayoutRatio> ratios;
-    bool centred_ = false;
     QRect normalGeometry_;
 };
 

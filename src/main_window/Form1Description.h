@@ -41,6 +41,7 @@ inline constexpr FormSpec kForm{
     .clientHeight = 7650,
     .font = FontSpec{"隶书", 24, true},
     .backColour = kWhite,
+    .centredOnScreen = true,
     .controls = kControls,
 };
 

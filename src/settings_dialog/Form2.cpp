@@ -32,15 +32,6 @@ Form2::Form2(Form1& mainWindow)
         first->setFocus();
 }
 
-void Form2::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!centred_) {
-        centred_ = true;
-        forms::centreOnScreen(*this);
-    }
-}
-
 void Form2::keyPressEvent(QKeyEvent* event)
 {
     // Esc does not close this dialog: only OK and the close box do.

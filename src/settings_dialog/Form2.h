@@ -26,7 +26,6 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void Comimg_Click();
@@ -35,7 +34,6 @@ private:
     Form1& mainWindow_;
     forms::ControlCollection controls_;
     QLineEdit* textbt_ = nullptr;
-    bool centred_ = false;
 };
 
 } // namespace tikora

@@ -33,6 +33,7 @@ inline constexpr FormSpec kForm{
     .caption = "自定义设置",
     .clientWidth = 11010,
     .clientHeight = 7245,
+    .centredOnScreen = true,
     .controls = kControls,
 };
 

@@ -5,6 +5,7 @@
 #include "Timer.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QIcon>
@@ -69,6 +70,23 @@ QWidget* makeWidget(const ControlSpec& spec, QWidget* parent)
     return nullptr;
 }
 
+// Centres its window when the window is first shown, once its frame is known. Done by the
+// program itself: there may be no window manager to do it.
+class CentreOnFirstShow : public QObject {
+public:
+    explicit CentreOnFirstShow(QWidget& window) : QObject(&window) { window.installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            watched->removeEventFilter(this);
+            centreOnScreen(*static_cast<QWidget*>(watched));
+            deleteLater();
+        }
+        return false;
+    }
+};
+
 void applyLook(QWidget& widget, const ControlSpec& spec)
 {
     if (spec.font)
@@ -101,6 +119,8 @@ ControlCollection buildForm(QWidget& form, const FormSpec& spec)
             form.setAutoFillBackground(true);
         }
     }
+    if (spec.centredOnScreen)
+        new CentreOnFirstShow(form);
 
     ControlCollection controls;
     for (const ControlSpec& c : spec.controls) {

@@ -53,13 +53,12 @@ private:
     QWidget* firstInTabOrder_ = nullptr;
 };
 
-// Sets up `form` from its description (caption, client size, font, colour) and builds its
-// controls, children of `form` or of their frame, stacked front to back as listed, with their
-// tab order.
+// Sets up `form` from its description (caption, client size, font, colour, start-up position)
+// and builds its controls, children of `form` or of their frame, stacked front to back as
+// listed, with their tab order.
 ControlCollection buildForm(QWidget& form, const FormSpec& spec);
 
-// Places a top-level window in the middle of its screen's available area. Done by the program
-// itself, when the window is first shown: there may be no window manager to do it.
+// Places a top-level window in the middle of its screen's available area.
 void centreOnScreen(QWidget& window);
 
 } // namespace tikora::forms

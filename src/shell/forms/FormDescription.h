@@ -60,6 +60,7 @@ struct FormSpec {
     int clientHeight = 0; // twips
     std::optional<FontSpec> font;
     std::optional<StoredColour> backColour;
+    bool centredOnScreen = false;
     std::span<const ControlSpec> controls; // front to back
 };
 
