@@ -8,7 +8,8 @@ namespace tikora::forms {
 
 // An image control with stretch on: the picture is scaled to the control's whole rectangle.
 // The scaled copy is made once per size, so repainting a small part of the control (the
-// fast-changing figures drawn over it) costs a copy of that part only.
+// fast-changing figures drawn over it) costs a copy of that part only. Only the part inside
+// the parent is scaled: the background reaches well past the window on every side.
 class ImageBox : public QWidget {
     Q_OBJECT
 public:
@@ -22,8 +23,17 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The control's part inside its parent, in its own coordinates.
+    QRect shownArea() const;
+    void rescale(const QRect& shown, qreal ratio);
+
     QImage picture_;
     QPixmap scaled_;
+    QPoint scaledOrigin_; // where the scaled copy's corner lies in the control
+    // What the scaled copy was made for.
+    QSize scaledForSize_;
+    QRect scaledForArea_;
+    qreal scaledForRatio_ = 0;
 };
 
 } // namespace tikora::forms
