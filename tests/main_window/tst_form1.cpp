@@ -3,6 +3,7 @@
 #include "Form1Description.h"
 #include "ImageBox.h"
 #include "Label.h"
+#include "NextModal.h"
 #include "Timer.h"
 
 #include <QApplication>
@@ -22,21 +23,6 @@ QString textOf(const QWidget* w)
     if (auto* button = qobject_cast<const QPushButton*>(w))
         return button->text();
     return {};
-}
-
-// Runs `check` on the next modal box to open, then closes it.
-void onNextMessageBox(std::function<void(QMessageBox*)> check)
-{
-    auto* poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, [poll, check] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            poll->deleteLater();
-            poll->stop();
-            check(box);
-            box->button(QMessageBox::Ok)->click();
-        }
-    });
-    poll->start(20);
 }
 
 } // namespace
@@ -196,13 +182,14 @@ private slots:
         QString title, text;
         QMessageBox::Icon icon{};
         QString hundredthsWhileOpen;
-        onNextMessageBox([&](QMessageBox* box) {
+        testing::onNextModal<QMessageBox>([&](QMessageBox* box) {
             title = box->windowTitle();
             text = box->text();
             icon = box->icon();
             // Give the fast timer time to run if it were still enabled.
             QTest::qWait(100);
             hundredthsWhileOpen = form.Controls().widget<forms::Label>("Labhm")->text();
+            box->button(QMessageBox::Ok)->click();
         });
         emit seconds->timer();
         QCOMPARE(title, QString("Tikora1.0版"));

@@ -4,6 +4,7 @@
 #include "Form2Description.h"
 #include "ImageBox.h"
 #include "Label.h"
+#include "NextModal.h"
 #include "PictureLoader.h"
 #include "Timer.h"
 
@@ -22,21 +23,6 @@
 using namespace tikora;
 
 namespace {
-
-// Runs `action` on the next modal window of type T to open (polling, since the code under
-// test opens it with exec()).
-template <typename T> void onNextModal(std::function<void(T*)> action)
-{
-    auto* poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, [poll, action] {
-        if (auto* window = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            action(window);
-        }
-    });
-    poll->start(10);
-}
 
 QPushButton* button(const Form2& dialog, const char* name)
 {
@@ -185,7 +171,7 @@ private slots:
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         titleBox(dialog)->insert("不会用到");
-        onNextModal<QFileDialog>([&](QFileDialog* files) { choose(files, path); });
+        testing::onNextModal<QFileDialog>([&](QFileDialog* files) { choose(files, path); });
         button(dialog, "Comimg")->click();
         QCOMPARE(dialog.wjm, path);
         QCOMPARE(form.Image1().picture().pixelColor(10, 10), QColor(Qt::green));
@@ -201,7 +187,7 @@ private slots:
         Form1 form;
         Form2 dialog(form);
         QStringList filters;
-        onNextModal<QFileDialog>([&](QFileDialog* files) {
+        testing::onNextModal<QFileDialog>([&](QFileDialog* files) {
             filters = files->nameFilters();
             files->reject();
         });
@@ -217,7 +203,7 @@ private slots:
         Form1 form;
         Form2 dialog(form);
         QVERIFY(!form.Image1().picture().isNull());
-        onNextModal<QFileDialog>([](QFileDialog* files) { files->reject(); });
+        testing::onNextModal<QFileDialog>([](QFileDialog* files) { files->reject(); });
         button(dialog, "Comimg")->click();
         QCOMPARE(dialog.wjm, QString());
         QVERIFY(form.Image1().picture().isNull());
@@ -247,8 +233,8 @@ private slots:
         Form2 dialog(form);
         QString title, text;
         QMessageBox::Icon icon{};
-        onNextModal<QFileDialog>([&](QFileDialog* files) {
-            onNextModal<QMessageBox>([&](QMessageBox* box) {
+        testing::onNextModal<QFileDialog>([&](QFileDialog* files) {
+            testing::onNextModal<QMessageBox>([&](QMessageBox* box) {
                 title = box->windowTitle();
                 text = box->text();
                 icon = box->icon();
@@ -273,7 +259,7 @@ private slots:
         auto* settings = form.Controls().widget<QPushButton>("Comgjsz");
         QStringList seen;
         for (const QString& typed : {QString("第一次"), QString("第二次")}) {
-            onNextModal<Form2>([&](Form2* dialog) {
+            testing::onNextModal<Form2>([&](Form2* dialog) {
                 QVERIFY(dialog->isModal());
                 seen << titleBox(*dialog)->text();
                 titleBox(*dialog)->insert(typed);
@@ -319,7 +305,7 @@ private slots:
         auto* seconds = form.Controls().widget<forms::Label>("Labmiao");
         auto* hundredths = form.Controls().widget<forms::Label>("Labhm");
         QString secondsWhileOpen, hundredthsWhileOpen;
-        onNextModal<Form2>([&](Form2* dialog) {
+        testing::onNextModal<Form2>([&](Form2* dialog) {
             // The real one-second timer: its first tick comes one second after Start.
             QTRY_VERIFY_WITH_TIMEOUT(seconds->text() != "00:", 5000);
             secondsWhileOpen = seconds->text();
