@@ -24,17 +24,6 @@ bool store(const QDir& dir, const char* name, const QByteArray& bytes)
     return true;
 }
 
-QByteArray progressiveJpeg(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(true);
-    writer.write(image);
-    return bytes;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -60,7 +49,7 @@ int main(int argc, char** argv)
 
     bool ok = true;
     ok &= store(dir, "picture.jpg", jpeg);
-    ok &= store(dir, "progressive.jpg", progressiveJpeg(picture));
+    ok &= store(dir, "progressive.jpg", fixtures::progressiveJpeg(picture));
     ok &= store(dir, "greyscale.jpg", fixtures::encode(picture.convertToFormat(QImage::Format_Grayscale8), "jpeg", 50));
     ok &= store(dir, "turned.jpg", fixtures::withExifOrientation(jpeg, 6));
     ok &= store(dir, "picture.png", png);

@@ -8,7 +8,7 @@
 #include "ScreenSaver.h"
 #include "Timer.h"
 
-#include <QGuiApplication>
+#include <QEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -41,7 +41,6 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     timer2_ = controls_.timer("Timer2");
     // Every second must be shown, late or not; a late hundredth is simply gone.
     timer2_->setMissed(forms::Timer::Missed::Skip);
-    setWindowIcon(QGuiApplication::windowIcon());
 
     connect(controls_.widget<QPushButton>("Comok"), &QPushButton::clicked, this, &Form1::Comok_Click);
     connect(controls_.widget<QPushButton>("Comgjsz"), &QPushButton::clicked, this, &Form1::Comgjsz_Click);

@@ -121,6 +121,17 @@ QByteArray encode(const QImage& image, const char* format, int quality)
     return bytes;
 }
 
+QByteArray progressiveJpeg(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    writer.write(image);
+    return bytes;
+}
+
 QByteArray encodeGif(const QImage& source)
 {
     const QImage image = source.convertToFormat(QImage::Format_RGB32);

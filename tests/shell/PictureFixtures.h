@@ -15,6 +15,9 @@ QImage photoLike(QSize size, quint32 seed = 1);
 // `image` encoded by Qt's writer for `format` ("jpeg", "png", "bmp", "ppm", ...).
 QByteArray encode(const QImage& image, const char* format, int quality = -1);
 
+// `image` as a progressive JPEG, whose scans libjpeg decodes pass by pass.
+QByteArray progressiveJpeg(const QImage& image);
+
 // Qt reads GIF but cannot write it: a plain single-frame GIF87a with a 6×6×6 colour cube.
 QByteArray encodeGif(const QImage& image);
 

@@ -35,17 +35,6 @@ constexpr char kChildMarker[] = "TIKORA_PICTURE_LOADER_LIMIT_CHILD";
 
 const QSize kSmall(160, 120);
 
-QByteArray progressiveJpeg(const QImage& picture)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(true);
-    writer.write(picture);
-    return bytes;
-}
-
 QByteArray randomBytes(int count, quint32 seed)
 {
     QRandomGenerator random(seed);
@@ -225,7 +214,7 @@ QString TestPictureLoader::makeFixture(const QString& kind)
     if (kind == "PNG claiming 6000 × 6000") // 144 MB in full, and PNG cannot decode smaller
         return write("big.png", fixtures::pngClaimingSize(QSize(6000, 6000)));
     if (kind == "progressive JPEG claiming 8000 × 6000") {
-        QByteArray bytes = progressiveJpeg(picture_);
+        QByteArray bytes = fixtures::progressiveJpeg(picture_);
         // Patch the frame header (SOF2) to the large size.
         const qsizetype sof = bytes.indexOf("\xff\xc2");
         if (sof < 0)
@@ -237,7 +226,7 @@ QString TestPictureLoader::makeFixture(const QString& kind)
         return write("progressive.jpg", bytes);
     }
     if (kind == "progressive JPEG with 600 scans") {
-        QByteArray bytes = progressiveJpeg(picture_);
+        QByteArray bytes = fixtures::progressiveJpeg(picture_);
         // Repeat the last scan, header and data, until the end-of-image marker.
         const qsizetype last = bytes.lastIndexOf("\xff\xda");
         const qsizetype end = bytes.size() - 2;
@@ -259,7 +248,7 @@ QString TestPictureLoader::makeFixture(const QString& kind)
     if (kind == "JPEG")
         return write("picture.jpg", jpeg);
     if (kind == "progressive JPEG") {
-        QByteArray bytes = progressiveJpeg(picture_);
+        QByteArray bytes = fixtures::progressiveJpeg(picture_);
         return write("progressive.jpg", bytes);
     }
     if (kind == "greyscale JPEG")
