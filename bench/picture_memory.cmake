@@ -3,7 +3,7 @@
 # It prints figures and judges nothing.
 add_executable(bench_picture_memory
   ${CMAKE_CURRENT_LIST_DIR}/picture_memory.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../tests/shell/PictureFixtures.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../tests/shell/PictureFixtures.h)
-target_include_directories(bench_picture_memory PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../tests/shell)
+  ${CMAKE_CURRENT_LIST_DIR}/../tests/qt/shell/PictureFixtures.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../tests/qt/shell/PictureFixtures.h)
+target_include_directories(bench_picture_memory PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../tests/qt/shell)
 target_link_libraries(bench_picture_memory PRIVATE tikora_forms)
