@@ -38,7 +38,7 @@ QWidget* makeWidget(const ControlSpec& spec, QWidget* parent)
         // Texts the user typed end up in labels too: never read as markup.
         auto* label = new Label(parent);
         label->setText(text);
-        label->setAlignment(spec.alignment);
+        label->setAlignment(toAlignment(spec.alignment));
         return label;
     }
     case Kind::CommandButton: {
@@ -47,7 +47,7 @@ QWidget* makeWidget(const ControlSpec& spec, QWidget* parent)
         button->setAutoDefault(false);
         button->setDefault(false);
         if (spec.picture) {
-            button->setIcon(QIcon(QString::fromUtf8(spec.picture)));
+            button->setIcon(QIcon(resourcePath(spec.picture)));
             button->setIconSize(QSize(16, 16));
         }
         return button;
@@ -55,7 +55,7 @@ QWidget* makeWidget(const ControlSpec& spec, QWidget* parent)
     case Kind::Image: {
         auto* image = new ImageBox(parent);
         if (spec.picture)
-            image->setPicture(QImage(QString::fromUtf8(spec.picture)));
+            image->setPicture(QImage(resourcePath(spec.picture)));
         return image;
     }
     case Kind::TextBox: {
@@ -104,6 +104,16 @@ void applyLook(QWidget& widget, const ControlSpec& spec)
 }
 
 } // namespace
+
+layout::Placement placementOf(const Control& control)
+{
+    if (!control.widget) {
+        const QRect r = toPixels(control.spec->rect);
+        return {r.x(), r.y(), std::nullopt};
+    }
+    const QRect r = control.widget->geometry();
+    return {r.x(), r.y(), layout::Size{r.width(), r.height()}};
+}
 
 ControlCollection buildForm(QWidget& form, const FormSpec& spec)
 {
