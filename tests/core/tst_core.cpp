@@ -74,17 +74,11 @@ void expectControls(std::span<const ControlSpec> actual, const std::vector<Expec
     }
 }
 
-// Names of the controls that take part in the tab order, by tab index.
-std::vector<std::string_view> tabOrder(std::span<const ControlSpec> controls)
+// Names of the controls that take the focus, in tab order.
+std::vector<std::string_view> tabOrderNames(std::span<const ControlSpec> controls)
 {
-    std::vector<const ControlSpec*> ordered;
-    for (const ControlSpec& c : controls)
-        if (c.tabIndex >= 0)
-            ordered.push_back(&c);
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const ControlSpec* a, const ControlSpec* b) { return a->tabIndex < b->tabIndex; });
     std::vector<std::string_view> names;
-    for (const ControlSpec* c : ordered)
+    for (const ControlSpec* c : tabOrder(controls))
         names.emplace_back(c->name);
     return names;
 }
@@ -154,8 +148,8 @@ TEST(MainWindowDescription, ControlsFrontToBack)
     });
     // clang-format on
     expectBuildable(form1::kForm);
-    EXPECT_EQ(tabOrder(form1::kForm.controls),
-              (std::vector<std::string_view>{"Labfen", "Comok", "Labmiao", "Labhm", "Comgjsz", "Labbt"}));
+    // The labels' tab indexes are kept as designed, but only the buttons take the focus.
+    EXPECT_EQ(tabOrderNames(form1::kForm.controls), (std::vector<std::string_view>{"Comok", "Comgjsz"}));
 }
 
 TEST(SettingsDialogDescription, Window)
@@ -183,9 +177,8 @@ TEST(SettingsDialogDescription, ControlsFrontToBack)
     });
     // clang-format on
     expectBuildable(form2::kForm);
-    // Frame and label take no focus in the end; the front ends leave them out.
-    EXPECT_EQ(tabOrder(form2::kForm.controls),
-              (std::vector<std::string_view>{"Frame1", "Label1", "Textbt", "Comok", "Comimg"}));
+    // The dialog opens with the focus in the title box.
+    EXPECT_EQ(tabOrderNames(form2::kForm.controls), (std::vector<std::string_view>{"Textbt", "Comok", "Comimg"}));
 }
 
 TEST(SettingsDialogDescription, PictureFileFilter)
@@ -247,6 +240,33 @@ INSTANTIATE_TEST_SUITE_P(Densities, TwipsToPixels, testing::Values(
     // Far past what an int holds once multiplied.
     TwipsCase{192, 2000000000, 266666667}));
 // clang-format on
+
+TEST(TabOrder, TiesKeepTheListedOrder)
+{
+    // clang-format off
+    const ControlSpec controls[] = {
+        {.name = "b", .kind = Kind::CommandButton, .tabIndex = 2},
+        {.name = "label", .kind = Kind::Label, .tabIndex = 0},
+        {.name = "a", .kind = Kind::TextBox, .tabIndex = 1},
+        {.name = "c", .kind = Kind::CommandButton, .tabIndex = 1},
+        {.name = "unordered", .kind = Kind::CommandButton},
+    };
+    // clang-format on
+    EXPECT_EQ(tabOrderNames(controls), (std::vector<std::string_view>{"a", "c", "b"}));
+    EXPECT_TRUE(tabOrder({}).empty());
+}
+
+TEST(PointsToPixels, FontHeights)
+{
+    // The figures, the title after OK, the window's font, the dialog's font.
+    EXPECT_EQ(pointsToPixels(form1::kClockFontPoints, 96), 133);
+    EXPECT_EQ(pointsToPixels(form2::kTitleFontPoints, 96), 67);
+    EXPECT_EQ(pointsToPixels(24, 96), 32);
+    EXPECT_EQ(pointsToPixels(14.25, 96), 19);
+    EXPECT_EQ(pointsToPixels(14.25, 144), 29);
+    EXPECT_EQ(pointsToPixels(72, 192), 192);
+    EXPECT_EQ(pointsToPixels(100, 120), 167);
+}
 
 TEST(TwipsToPixels, RectanglesAndSizes)
 {

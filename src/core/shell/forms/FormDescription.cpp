@@ -1,5 +1,8 @@
 #include "FormDescription.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace tikora::forms {
 
 int twipsToPixels(int twips, int dotsPerInch)
@@ -20,6 +23,22 @@ layout::Rect toPixels(const TwipsRect& twips, int dotsPerInch)
 layout::Size toPixels(int widthTwips, int heightTwips, int dotsPerInch)
 {
     return {twipsToPixels(widthTwips, dotsPerInch), twipsToPixels(heightTwips, dotsPerInch)};
+}
+
+int pointsToPixels(double points, int dotsPerInch)
+{
+    return static_cast<int>(std::lround(points * dotsPerInch / 72.0));
+}
+
+std::vector<const ControlSpec*> tabOrder(std::span<const ControlSpec> controls)
+{
+    std::vector<const ControlSpec*> ordered;
+    for (const ControlSpec& c : controls)
+        if (takesFocus(c.kind) && c.tabIndex >= 0)
+            ordered.push_back(&c);
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const ControlSpec* a, const ControlSpec* b) { return a->tabIndex < b->tabIndex; });
+    return ordered;
 }
 
 } // namespace tikora::forms

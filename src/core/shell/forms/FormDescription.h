@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace tikora::forms {
 
@@ -56,6 +57,10 @@ struct FontSpec {
     bool bold = false;
 };
 
+// A font's em height in pixels at `dotsPerInch`, rounded to the nearest pixel: 72 points to
+// the inch.
+int pointsToPixels(double points, int dotsPerInch);
+
 // A label's text is always set from the top; only its horizontal alignment varies.
 enum class Alignment { Left, Right, Centre };
 
@@ -73,6 +78,16 @@ struct ControlSpec {
     const char* picture = nullptr;   // name of a built-in picture the control shows
     const char* container = nullptr; // name of the frame holding the control
 };
+
+// Buttons and text boxes take the focus; labels, frames, pictures and timers never do.
+constexpr bool takesFocus(Kind kind)
+{
+    return kind == Kind::CommandButton || kind == Kind::TextBox;
+}
+
+// The controls that take the focus, in tab order: by tab index, ties in the order listed.
+// The first one has the focus when its window opens.
+std::vector<const ControlSpec*> tabOrder(std::span<const ControlSpec> controls);
 
 struct FormSpec {
     const char* caption = "";

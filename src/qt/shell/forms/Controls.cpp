@@ -149,16 +149,16 @@ ControlCollection buildForm(QWidget& form, const FormSpec& spec)
         controls.append(control);
     }
 
-    std::vector<const Control*> focusable;
-    for (const Control& c : controls)
-        if (c.widget && c.widget->focusPolicy() != Qt::NoFocus && c.spec->tabIndex >= 0)
-            focusable.push_back(&c);
-    std::stable_sort(focusable.begin(), focusable.end(),
-                     [](const Control* a, const Control* b) { return a->spec->tabIndex < b->spec->tabIndex; });
-    for (size_t i = 1; i < focusable.size(); ++i)
-        QWidget::setTabOrder(focusable[i - 1]->widget, focusable[i]->widget);
-    if (!focusable.empty())
-        controls.setFirstInTabOrder(focusable.front()->widget);
+    const std::vector<const ControlSpec*> order = tabOrder(spec.controls);
+    QWidget* previous = nullptr;
+    for (const ControlSpec* c : order) {
+        QWidget* widget = controls.find(c->name).widget;
+        if (previous)
+            QWidget::setTabOrder(previous, widget);
+        previous = widget;
+    }
+    if (!order.empty())
+        controls.setFirstInTabOrder(controls.find(order.front()->name).widget);
     return controls;
 }
 
