@@ -202,6 +202,8 @@ TEST(Colours, StoredAsBlueGreenRed)
     EXPECT_EQ(toRgb(0x00123456), (Rgb{0x56, 0x34, 0x12}));
     // System colours (button face, window text) are the platform's.
     EXPECT_TRUE(isSystemColour(0x8000000F));
+    EXPECT_EQ(systemColourIndex(0x8000000F), 15);
+    EXPECT_FALSE(isSystemColour(kRed));
     EXPECT_EQ(toRgb(0x8000000F), std::nullopt);
     EXPECT_EQ(toRgb(0x80000012), std::nullopt);
 }

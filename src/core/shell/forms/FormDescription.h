@@ -43,6 +43,12 @@ constexpr bool isSystemColour(StoredColour colour)
     return (colour & 0x80000000u) != 0;
 }
 
+// n of a system colour.
+constexpr int systemColourIndex(StoredColour colour)
+{
+    return static_cast<int>(colour & 0x7FFFFFFFu);
+}
+
 // Nothing for a system colour: the platform's own palette stands in for it.
 constexpr std::optional<Rgb> toRgb(StoredColour colour)
 {
