@@ -39,6 +39,18 @@ bool isStampable(const QString& text)
     });
 }
 
+// A label shows one line: a line break typed or pasted into a one-line text box shows there as
+// nothing, and so it does here. Drawing and measuring then agree on a single line.
+QString withoutLineBreaks(const QString& text)
+{
+    QString line = text;
+    line.removeIf([](QChar c) {
+        return c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == QChar(0x85) || c == QChar::LineSeparator ||
+               c == QChar::ParagraphSeparator;
+    });
+    return line;
+}
+
 } // namespace
 
 Label::Label(QWidget* parent) : QWidget(parent)
@@ -46,8 +58,9 @@ Label::Label(QWidget* parent) : QWidget(parent)
     setFocusPolicy(Qt::NoFocus);
 }
 
-void Label::setText(const QString& text)
+void Label::setText(const QString& newText)
 {
+    const QString text = withoutLineBreaks(newText);
     if (text == text_)
         return;
     const QRect dirty = textBox(text_) | textBox(text);

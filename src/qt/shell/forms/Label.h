@@ -22,6 +22,7 @@ class Label : public QWidget {
 public:
     explicit Label(QWidget* parent);
 
+    // The text as shown: line breaks are dropped, a label shows one line.
     QString text() const { return text_; }
     void setText(const QString& text);
 
