@@ -139,12 +139,16 @@ void Form1::toggleFullScreen()
     // The geometry is set as well as the state: without a window manager the state alone
     // changes nothing on the screen.
     if (isFullScreen()) {
-        showNormal();
-        setGeometry(normalGeometry_);
+        setWindowState(stateBeforeFullScreen_);
+        setGeometry(geometryBeforeFullScreen_);
+        leaveFullScreen_->setEnabled(isFullScreen());
     } else {
-        normalGeometry_ = geometry();
-        // Resizing by hand drops the full-screen state, so the size comes first.
-        if (const QScreen* display = screen())
+        stateBeforeFullScreen_ = windowState() & (Qt::WindowMaximized | Qt::WindowMinimized);
+        geometryBeforeFullScreen_ = geometry();
+        // Resizing by hand drops the full-screen state, so the size comes first. A maximised
+        // window is left to the window manager that maximised it, which then keeps the size to
+        // un-maximise to.
+        if (const QScreen* display = screen(); display && !isMaximized())
             setGeometry(display->geometry());
         showFullScreen();
         raise();

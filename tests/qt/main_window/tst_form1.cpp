@@ -270,6 +270,39 @@ private slots:
         QCOMPARE(form.countdown().state(), countdown::State::Idle);
     }
 
+    void leavingFullScreenRestoresTheStateBefore_data()
+    {
+        QTest::addColumn<bool>("maximised");
+        QTest::newRow("normal") << false;
+        QTest::newRow("maximised") << true;
+    }
+    void leavingFullScreenRestoresTheStateBefore()
+    {
+        QFETCH(bool, maximised);
+        Form1 form;
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const QRect normal = form.geometry();
+        if (maximised) {
+            form.showMaximized();
+            QTRY_VERIFY(form.isMaximized());
+            QTRY_VERIFY(form.geometry() != normal);
+        }
+        const QRect before = form.geometry();
+        const Qt::WindowStates state = form.windowState() & ~Qt::WindowActive;
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F11);
+        QTRY_COMPARE(form.geometry(), form.screen()->geometry());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_COMPARE(form.windowState() & ~Qt::WindowActive, state);
+        QTRY_COMPARE(form.geometry(), before);
+        // And un-maximising still goes back to the size it had before.
+        form.showNormal();
+        QTRY_COMPARE(form.geometry(), normal);
+        QCOMPARE(form.size(), QSize(765, 510));
+    }
+
     void layoutRecordedOnceAtLoad()
     {
         Form1 form;
