@@ -16,6 +16,8 @@ packages=(
   xvfb xauth xdotool imagemagick procps x11-utils
   # a private session bus for the screen-saver test
   dbus-daemon
+  # what a screen reader sees, read through AT-SPI by an end-to-end test
+  at-spi2-core python3-pyatspi
   # checks of the icon, the Windows version record and the desktop entry
   icoutils binutils-mingw-w64-x86-64 cpp desktop-file-utils python3
 )

@@ -40,6 +40,10 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     timer2_ = controls_.timer("Timer2");
     for (const Timer which : {Timer::Timer1, Timer::Timer2})
         timer(which)->setMissed(countdown::missedTicks(which));
+    // A hundred changes a second would drown a screen reader; the figure can still be read.
+    labhm_->setAnnounced(false);
+    image1_->setAccessibleName(QStringLiteral("背景图片"));
+    image1_->setAccessibleDescription(QStringLiteral("倒计时数字后面的背景图片"));
 
     connect(controls_.widget<QPushButton>("Comok"), &QPushButton::clicked, this, &Form1::Comok_Click);
     connect(controls_.widget<QPushButton>("Comgjsz"), &QPushButton::clicked, this, &Form1::Comgjsz_Click);

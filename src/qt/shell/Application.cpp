@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "Accessibility.h"
 #include "Conversions.h"
 #include "Fonts.h"
 #include "Identity.h"
@@ -42,6 +43,7 @@ void setUpApplication(QApplication& app)
         QApplication::installTranslator(translator);
 
     forms::installFontSubstitutes();
+    forms::installAccessibility();
 }
 
 } // namespace tikora

@@ -267,7 +267,9 @@ class Session:
         env["LC_ALL"] = "C.UTF-8"
         return env
 
-    def start_program(self):
+    def start_program(self, session_bus=False, extra_env=None):
+        """Starts the program; with session_bus it keeps the (private) session bus this test
+        runs on, where otherwise it gets none."""
         env = self.environment()
         env["LANG"] = "C.UTF-8"
         env.pop("LC_ALL", None)
@@ -281,7 +283,9 @@ class Session:
         env["XDG_CACHE_HOME"] = os.path.join(self.tmp, "cache")
         env["XDG_DATA_HOME"] = os.path.join(self.tmp, "data")
         env["XDG_RUNTIME_DIR"] = os.path.join(self.tmp, "runtime")
-        env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(self.tmp, "no-bus")
+        if not session_bus:
+            env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(self.tmp, "no-bus")
+        env.update(extra_env or {})
         log = open(self.app_log, "wb")
         self.app = subprocess.Popen([self.program], env=env, cwd=self.tmp, stdout=log, stderr=subprocess.STDOUT,
                                     preexec_fn=_die_with_parent, start_new_session=True)

@@ -1,5 +1,6 @@
 #include "Label.h"
 
+#include "Accessibility.h"
 #include "Fonts.h"
 
 #include <QEvent>
@@ -53,9 +54,19 @@ QString withoutLineBreaks(const QString& text)
 
 } // namespace
 
-Label::Label(QWidget* parent) : QWidget(parent)
+Label::Label(QWidget* parent) : QWidget(parent), announcer_(new TextAnnouncer(*this))
 {
     setFocusPolicy(Qt::NoFocus);
+}
+
+void Label::setAnnounced(bool announced)
+{
+    announcer_->setEnabled(announced);
+}
+
+bool Label::isAnnounced() const
+{
+    return announcer_->isEnabled();
 }
 
 void Label::setText(const QString& newText)
@@ -66,6 +77,7 @@ void Label::setText(const QString& newText)
     const QRect dirty = textBox(text_) | textBox(text);
     text_ = text;
     update(dirty);
+    announcer_->textChanged();
 }
 
 void Label::setAlignment(Qt::Alignment alignment)

@@ -3,11 +3,14 @@
 #include <QHash>
 #include <QPixmap>
 #include <QPointF>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
 
 namespace tikora::forms {
+
+class TextAnnouncer;
 
 // A see-through label that shows its text as plain text, never as markup.
 //
@@ -29,6 +32,15 @@ public:
     Qt::Alignment alignment() const { return alignment_; }
     void setAlignment(Qt::Alignment alignment);
 
+    // Whether screen readers are told of new texts (at most once a second). Off for a figure
+    // that changes many times a second: its text can still be read at any moment.
+    void setAnnounced(bool announced);
+    bool isAnnounced() const;
+
+    // The control this label is the prompt of.
+    QWidget* buddy() const { return buddy_; }
+    void setBuddy(QWidget* buddy) { buddy_ = buddy; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -48,6 +60,8 @@ private:
     void drawOutlines(QPainter& painter);
 
     QString text_;
+    TextAnnouncer* announcer_ = nullptr;
+    QPointer<QWidget> buddy_;
     Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignTop;
     // Worked out once per font, colour and pixel density.
     mutable std::optional<bool> needsOwnBold_;
