@@ -201,8 +201,10 @@ def compare_ae(first, second, difference):
 class Session:
     """A private Xvfb with the program running on it."""
 
-    def __init__(self, program, shots_dir, prefix):
+    def __init__(self, program, shots_dir, prefix, scale=None):
         self.program = program
+        # The program's QT_SCALE_FACTOR; the user's own is never passed on.
+        self.scale = scale
         self.shots_dir = shots_dir
         self.prefix = prefix
         self.shot_count = 0
@@ -285,6 +287,8 @@ class Session:
         env["XDG_RUNTIME_DIR"] = os.path.join(self.tmp, "runtime")
         if not session_bus:
             env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(self.tmp, "no-bus")
+        if self.scale:
+            env["QT_SCALE_FACTOR"] = self.scale
         env.update(extra_env or {})
         log = open(self.app_log, "wb")
         self.app = subprocess.Popen([self.program], env=env, cwd=self.tmp, stdout=log, stderr=subprocess.STDOUT,
@@ -512,6 +516,7 @@ def main(test, description):
     parser.add_argument("--program", required=True)
     parser.add_argument("--shots", required=True, help="folder for the screenshots")
     parser.add_argument("--prefix", required=True, help="prefix of this test's screenshot files")
+    parser.add_argument("--scale", help="QT_SCALE_FACTOR for the program, as on a high-density screen")
     args = parser.parse_args()
 
     missing = [tool for tool in TOOLS if shutil.which(tool) is None]
@@ -524,7 +529,7 @@ def main(test, description):
 
     # A timeout's SIGTERM still cleans up.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
-    session = Session(os.path.abspath(args.program), os.path.abspath(args.shots), args.prefix)
+    session = Session(os.path.abspath(args.program), os.path.abspath(args.shots), args.prefix, args.scale)
     try:
         with session:
             test(session)

@@ -97,6 +97,7 @@ def test(session):
     session.helpers.append(launcher)
     session.start_program(session_bus=True, extra_env={"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
     session.find_window(e2e.exact_name(e2e.MAIN_CAPTION), "main window")
+    session.screenshot("start")
     os.environ["DISPLAY"] = session.display
     import pyatspi
     app = Application(pyatspi, session)

@@ -297,10 +297,16 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_COMPARE(form.windowState() & ~Qt::WindowActive, state);
         QTRY_COMPARE(form.geometry(), before);
-        // And un-maximising still goes back to the size it had before.
+        // And un-maximising still goes back to the size and place it had before (the place to a
+        // device pixel: at a fractional scale a logical position may not round-trip exactly).
         form.showNormal();
-        QTRY_COMPARE(form.geometry(), normal);
-        QCOMPARE(form.size(), QSize(765, 510));
+        QTRY_COMPARE(form.size(), QSize(765, 510));
+        QTRY_VERIFY2((form.geometry().topLeft() - normal.topLeft()).manhattanLength() <= 2,
+                     qPrintable(QStringLiteral("at %1, %2, was %3, %4")
+                                    .arg(form.geometry().x())
+                                    .arg(form.geometry().y())
+                                    .arg(normal.x())
+                                    .arg(normal.y())));
     }
 
     void layoutRecordedOnceAtLoad()

@@ -29,10 +29,7 @@ struct Told : QObject {
 class TestAccessibility : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        tikora::setUpApplication(*qApp);
-    }
+    void initTestCase() { tikora::setUpApplication(*qApp); }
 
     void labelIsStaticTextNamedByItsText()
     {

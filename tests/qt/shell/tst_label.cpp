@@ -76,9 +76,12 @@ private slots:
     {
         QTest::addColumn<QString>("markup");
         QTest::addColumn<QString>("shownAsRichText");
-        QTest::newRow("bold tag") << "<b>x</b>" << "x";
-        QTest::newRow("image") << "<img src=\"/nonexistent.png\">" << "";
-        QTest::newRow("entity") << "&lt;&lt;&lt;" << "<<<";
+        QTest::newRow("bold tag") << "<b>x</b>"
+                                  << "x";
+        QTest::newRow("image") << "<img src=\"/nonexistent.png\">"
+                               << "";
+        QTest::newRow("entity") << "&lt;&lt;&lt;"
+                                << "<<<";
     }
     void markupIsShownAsText()
     {
@@ -115,7 +118,9 @@ private slots:
         label.setText(text);
         const QImage stamped = label.grab().toImage().convertToFormat(QImage::Format_RGB32);
 
+        // Compared in device pixels, at the grab's pixel ratio.
         QImage drawn(stamped.size(), QImage::Format_RGB32);
+        drawn.setDevicePixelRatio(stamped.devicePixelRatio());
         drawn.fill(stamped.pixel(0, 0));
         QPainter painter(&drawn);
         painter.setFont(font);
