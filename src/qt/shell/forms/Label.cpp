@@ -4,7 +4,6 @@
 #include "Fonts.h"
 
 #include <QEvent>
-#include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -14,18 +13,9 @@ namespace tikora::forms {
 
 namespace {
 
-bool hasBoldFace(const QString& family)
-{
-    const QStringList styles = QFontDatabase::styles(family);
-    return std::any_of(styles.begin(), styles.end(), [&family](const QString& style) {
-        return QFontDatabase::weight(family, style) >= QFont::DemiBold;
-    });
-}
-
-// FreeType thickens a glyph by a 24th of its em.
 qreal thickening(const QFont& font)
 {
-    return QFontInfo(font).pixelSize() / 24.0;
+    return syntheticBoldWidth(font);
 }
 
 // Text whose characters can be placed one by one, each with its own picture: no shaping joins
@@ -102,8 +92,11 @@ bool Label::isLarge() const
 
 bool Label::needsOwnBold() const
 {
-    if (!needsOwnBold_)
-        needsOwnBold_ = font().bold() && isLarge() && !hasBoldFace(QFontInfo(font()).family());
+    const qreal ratio = devicePixelRatioF();
+    if (!needsOwnBold_ || needsOwnBoldRatio_ != ratio) {
+        needsOwnBold_ = forms::needsOwnBold(font(), ratio);
+        needsOwnBoldRatio_ = ratio;
+    }
     return *needsOwnBold_;
 }
 

@@ -17,9 +17,9 @@ class TextAnnouncer;
 // Made for large figures that change often: a new text repaints only the boxes of the old and
 // the new text, not the whole label, and characters too large for Qt's glyph cache are drawn
 // once into a picture of their own and copied from there, rather than filled from their
-// outlines at every paint. A bold font stays bold at any size: Qt thickens a face that has no
-// bold of its own only for glyphs small enough for its cache, so larger ones are thickened
-// here in the same measure.
+// outlines at every paint. A bold font stays bold at any size and pixel ratio: Qt thickens a
+// face that has no bold of its own only for glyphs small enough for its cache, and too little
+// at any ratio but 1, so such text is thickened here as Qt does at 1:1.
 class Label : public QWidget {
     Q_OBJECT
 public:
@@ -65,6 +65,7 @@ private:
     Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignTop;
     // Worked out once per font, colour and pixel density.
     mutable std::optional<bool> needsOwnBold_;
+    mutable qreal needsOwnBoldRatio_ = 0;
     QHash<QChar, Stamp> stamps_;
     qreal stampsPixelRatio_ = 0;
 };
