@@ -309,6 +309,55 @@ private slots:
                                     .arg(normal.y())));
     }
 
+    void focusShowsOnBothButtonsAtAnySize_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("designed") << QSize(765, 510);
+        QTest::newRow("small") << QSize(320, 213);
+        QTest::newRow("full HD") << QSize(1920, 1080);
+    }
+    void focusShowsOnBothButtonsAtAnySize()
+    {
+        QFETCH(QSize, size);
+        Form1 form;
+        form.resize(size);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        auto* start = form.Controls().widget<QPushButton>("Comok");
+        auto* settings = form.Controls().widget<QPushButton>("Comgjsz");
+        const QRect startPlace = start->geometry();
+        const QRect settingsPlace = settings->geometry();
+        for (QPushButton* button : {start, settings}) {
+            QPushButton* other = button == start ? settings : start;
+            other->setFocus();
+            QTRY_VERIFY(other->hasFocus());
+            const QRect shown = button->geometry() & form.rect();
+            const QImage without = form.grab(shown).toImage();
+            button->setFocus();
+            QTRY_VERIFY(button->hasFocus());
+            const QImage with = form.grab(shown).toImage();
+            // Plainly changed pixels, around the button's shown part: a frame, not a tint.
+            int changed = 0;
+            for (int y = 0; y < with.height(); ++y)
+                for (int x = 0; x < with.width(); ++x) {
+                    const QRgb a = with.pixel(x, y), b = without.pixel(x, y);
+                    changed += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b)) > 150;
+                }
+            const qreal ratio = with.devicePixelRatio();
+            const int perimeter = int(2 * (shown.width() + shown.height()) * ratio);
+            QVERIFY2(changed > perimeter,
+                     qPrintable(QStringLiteral("%1: %2 pixels changed, around a shown part of %3x%4")
+                                    .arg(button->objectName())
+                                    .arg(changed)
+                                    .arg(shown.width())
+                                    .arg(shown.height())));
+        }
+        // Where the layout put them.
+        QCOMPARE(start->geometry(), startPlace);
+        QCOMPARE(settings->geometry(), settingsPlace);
+    }
+
     void layoutRecordedOnceAtLoad()
     {
         Form1 form;
