@@ -7,6 +7,7 @@
 #include "Timer.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -201,6 +202,46 @@ private slots:
         QVERIFY(!seconds->isEnabled());
         QVERIFY(!form.Controls().timer("Timer2")->isEnabled());
         QCOMPARE(form.countdown().state(), countdown::State::Finished);
+    }
+
+    void timeUpBoxIsSizedForItsWindow_data()
+    {
+        QTest::addColumn<QSize>("client");
+        QTest::newRow("design size") << QSize(765, 510);
+        QTest::newRow("full HD") << QSize(1920, 1080);
+        QTest::newRow("4K") << QSize(3840, 2160);
+    }
+    void timeUpBoxIsSizedForItsWindow()
+    {
+        QFETCH(QSize, client);
+        Form1 form;
+        form.resize(client);
+        form.show();
+        form.Controls().widget<QPushButton>("Comok")->click();
+        auto* seconds = form.Controls().timer("Timer1");
+        for (int i = 0; i < 590; ++i)
+            emit seconds->timer();
+        int textPixels = 0, iconHeight = 0, buttons = 0;
+        QString title, text;
+        testing::onNextModal<QMessageBox>([&](QMessageBox* box) {
+            title = box->windowTitle();
+            text = box->text();
+            buttons = int(box->buttons().size());
+            if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+                textPixels = QFontInfo(label->font()).pixelSize();
+            if (auto* icon = box->findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))
+                iconHeight = int(icon->pixmap().deviceIndependentSize().height());
+            box->button(QMessageBox::Ok)->click();
+        });
+        emit seconds->timer();
+        QCOMPARE(title, QString("Tikora1.0版"));
+        QCOMPARE(text, QString("团购时间到！！！"));
+        QCOMPARE(buttons, 1);
+        // Legible across a room when the clock fills a screen: a 24th of the window's height.
+        QVERIFY2(
+            textPixels >= client.height() / 24 && textPixels <= client.height() / 12,
+            qPrintable(QStringLiteral("text of %1 px in a window %2 px high").arg(textPixels).arg(client.height())));
+        QVERIFY2(iconHeight >= textPixels, qPrintable(QStringLiteral("icon %1 px high").arg(iconHeight)));
     }
 
     void resizeKeepsEveryControlInProportion_data()
