@@ -216,6 +216,40 @@ private slots:
                                                   .arg(ghosts.boundingRect().x())
                                                   .arg(ghosts.boundingRect().y())));
     }
+
+    void emojiShowInColour_data()
+    {
+        QTest::addColumn<double>("points");
+        QTest::addColumn<bool>("bold");
+        QTest::newRow("title as designed") << 24.0 << true;
+        QTest::newRow("title after the settings dialog") << 50.0 << true;
+        QTest::newRow("large, not bold") << 100.0 << false;
+    }
+    void emojiShowInColour()
+    {
+        QFETCH(double, points);
+        QFETCH(bool, bold);
+        QWidget window;
+        window.resize(900, 300);
+        Label label(&window);
+        label.setGeometry(window.rect());
+        QFont font(QStringLiteral("隶书"));
+        font.setPointSizeF(points);
+        font.setBold(bold);
+        label.setFont(font);
+        label.setText(QStringLiteral("限时🎉团购"));
+        const QImage image = label.grab().toImage();
+        // The text is black: strongly coloured pixels are the emoji's.
+        int colourful = 0, dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                colourful += c.hsvSaturation() > 120 && c.value() > 100;
+                dark += qGray(c.rgb()) < 100;
+            }
+        QVERIFY2(dark > 100, "the text around the emoji is missing");
+        QVERIFY2(colourful > 100, qPrintable(QStringLiteral("%1 coloured pixels").arg(colourful)));
+    }
 };
 
 QTEST_MAIN(TestLabel)

@@ -6,6 +6,8 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRawFont>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -172,8 +174,32 @@ void Label::drawOutlines(QPainter& painter)
 {
     const QFontMetricsF metrics(font());
     const QRectF box = metrics.boundingRect(QRectF(rect()), int(alignment_), text_);
+    QTextLayout layout(text_, font());
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    // On the label font's baseline, wherever a fallback font puts the line's.
+    const QPointF origin(box.left(), box.top() + metrics.ascent() - line.ascent());
     QPainterPath outline;
-    outline.addText(box.left(), box.top() + metrics.ascent(), font(), text_);
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        const QRawFont raw = run.rawFont();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        QPainterPath runOutline;
+        for (qsizetype i = 0; i < glyphs.size(); ++i)
+            runOutline.addPath(raw.pathForGlyph(glyphs[i]).translated(origin + positions[i]));
+        if (runOutline.isEmpty()) {
+            // Colour emoji are pictures, not outlines: Qt draws those itself, but blank when
+            // asked to thicken them, so they are drawn from their face as it is.
+            QFont face(raw.familyName());
+            face.setPixelSize(qMax(1, qRound(raw.pixelSize())));
+            QGlyphRun plain = run;
+            plain.setRawFont(QRawFont::fromFont(face));
+            painter.drawGlyphRun(origin, plain);
+        } else {
+            outline.addPath(runOutline);
+        }
+    }
     const QColor colour = palette().color(foregroundRole());
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(colour, thickening(font()), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
