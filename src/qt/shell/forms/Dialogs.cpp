@@ -5,6 +5,8 @@
 #include "Sound.h"
 
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QLabel>
 #include <QMessageBox>
 #include <QStyle>
@@ -47,6 +49,36 @@ void fitToWindow(QMessageBox& box, const QWidget& window)
     }
 }
 
+// The file list's size, kind and date columns in Chinese. Qt writes sizes and dates in the
+// system's locale, which may be C (English), and has no Chinese for "Folder".
+class FileColumnsInChinese : public QIdentityProxyModel {
+public:
+    explicit FileColumnsInChinese(QObject* parent) : QIdentityProxyModel(parent) {}
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        enum Column { Size = 1, Kind = 2, Date = 3 };
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || index.column() < Size || index.column() > Date)
+            return QIdentityProxyModel::data(index, role);
+        const QFileInfo file = files->fileInfo(mapToSource(index));
+        const QLocale chinese;
+        switch (index.column()) {
+        case Size:
+            if (file.isFile())
+                return chinese.formattedDataSize(file.size(), 2, QLocale::DataSizeTraditionalFormat);
+            break;
+        case Kind:
+            if (file.isDir())
+                return QStringLiteral("文件夹");
+            break;
+        case Date:
+            return chinese.toString(file.lastModified(), QLocale::ShortFormat);
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
 } // namespace
 
 void showInformation(QWidget* parent, const QString& title, const QString& text)
@@ -74,6 +106,7 @@ QString choosePictureFile(QWidget* parent, const FileFilter& filter)
 #ifndef Q_OS_WIN
     // Qt's own dialog speaks the program's language whatever desktop it runs on.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setProxyModel(new FileColumnsInChinese(&dialog));
 #endif
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
