@@ -205,6 +205,9 @@ class Session:
         self.program = program
         # The program's QT_SCALE_FACTOR; the user's own is never passed on.
         self.scale = scale
+        # A screen of as many logical pixels at any scale: the windows fit on it alike.
+        factor = float(scale) if scale else 1.0
+        self.screen_size = (round(SCREEN_WIDTH * factor), round(SCREEN_HEIGHT * factor))
         self.shots_dir = shots_dir
         self.prefix = prefix
         self.shot_count = 0
@@ -233,7 +236,7 @@ class Session:
     def start_xvfb(self):
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{self.screen_size[0]}x{self.screen_size[1]}x24",
              "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             preexec_fn=_die_with_parent, start_new_session=True)
@@ -255,7 +258,7 @@ class Session:
         os.close(read_end)
         check(number.strip().isdigit(), f"Xvfb gave no display number ({number!r})")
         self.display = ":" + number.strip().decode()
-        ok(f"Xvfb {SCREEN_WIDTH}x{SCREEN_HEIGHT} running on display {self.display}")
+        ok(f"Xvfb {self.screen_size[0]}x{self.screen_size[1]} running on display {self.display}")
 
     def environment(self):
         env = dict(os.environ)
