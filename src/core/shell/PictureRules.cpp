@@ -310,7 +310,7 @@ std::string withSize(std::string_view before, Size size, std::string_view after)
 
 Format sniffFormat(Bytes b)
 {
-    if (b.size() >= 3 && b[0] == 0xff && b[1] == 0xd8 && b[2] == 0xff)
+    if (b.size() >= 2 && b[0] == 0xff && b[1] == 0xd8)
         return Format::Jpeg;
     if (startsWith(b, "\x89PNG\r\n\x1a\n"))
         return Format::Png;
@@ -470,6 +470,10 @@ std::string damaged()
 std::string incomplete()
 {
     return "图片数据不完整，文件可能没有下载或复制完";
+}
+std::string fileTooLarge()
+{
+    return "文件太大（超过 " + std::to_string(kMaxDecodedBytes / (1024 * 1024)) + " MB），不能作为背景图片载入";
 }
 std::string readFailed()
 {

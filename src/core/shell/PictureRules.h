@@ -108,6 +108,7 @@ std::string emptyFile();
 std::string notAPicture();
 std::string damaged();
 std::string incomplete();
+std::string fileTooLarge();
 std::string readFailed();
 std::string unknown();
 std::string takesTooLong();
