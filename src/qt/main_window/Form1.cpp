@@ -15,6 +15,7 @@
 #include <QtConcurrent>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 
 namespace tikora {
 
@@ -22,6 +23,8 @@ using countdown::Label;
 using countdown::Timer;
 
 namespace {
+
+constexpr std::chrono::milliseconds kPictureGrace{1000};
 
 layout::Size clientSize(const QWidget& form)
 {
@@ -148,6 +151,17 @@ void Form1::loadBackground(const QString& path)
         watcher->deleteLater();
         pictureLoaded(path, loaded);
     });
+    // The worker stops itself at the limit when it next reads the file; a decoder busy without
+    // reading is given up here a little later, and left to finish unseen.
+    auto* limit = new QTimer(watcher);
+    limit->setSingleShot(true);
+    connect(limit, &QTimer::timeout, this, [this, watcher, path] {
+        if (pendingPicture_ != watcher)
+            return;
+        dropPendingPicture();
+        pictureLoaded(path, {QImage(), QString::fromStdString(pictures::reason::takesTooLong())});
+    });
+    limit->start(pictureTimeLimit_ + kPictureGrace);
     pendingPicture_ = watcher;
     pendingCancelled_ = cancelled;
     setBusy(true);

@@ -348,6 +348,35 @@ private slots:
         QVERIFY(!QApplication::overrideCursor());
     }
 
+    void aPictureThatTakesTooLongIsGivenUp()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("never.png");
+        QVERIFY(solid(Qt::red).save(path));
+        Form1 form;
+        const QImage before = form.Image1().picture();
+        // A decoder that never reads again, so only the window's own limit can end the wait.
+        form.setPictureLoader([](const QString&, QSize, const forms::LoadControl& control) {
+            while (!(control.cancelled && control.cancelled->load()))
+                QThread::msleep(5);
+            return forms::LoadedPicture{};
+        });
+        form.setPictureTimeLimit(std::chrono::milliseconds(50));
+        QSignalSpy loaded(&form, &Form1::backgroundLoaded);
+        QString text;
+        testing::onNextModal<QMessageBox>([&](QMessageBox* box) {
+            text = box->text();
+            box->accept();
+        });
+        form.loadBackground(path);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 20000);
+        QVERIFY2(loaded.first().at(1).toString().contains("打开的时间太长"), qPrintable(loaded.first().at(1).toString()));
+        QTRY_VERIFY_WITH_TIMEOUT(text.contains("打开的时间太长"), 20000);
+        QVERIFY(!form.isLoadingBackground());
+        QCOMPARE(form.Image1().picture(), before);
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+    }
+
     void closingWhileAPictureLoads()
     {
         QTemporaryDir dir;

@@ -223,6 +223,17 @@ QByteArray withRepeatedScan(const QByteArray& jpeg, int copies)
     return jpeg.left(end) + jpeg.mid(last, end - last).repeated(copies) + jpeg.mid(end);
 }
 
+QByteArray withTinyScans(const QByteArray& jpeg, int copies)
+{
+    const qsizetype last = jpeg.lastIndexOf("\xff\xda");
+    if (last < 0 || last + 4 > jpeg.size() || !jpeg.endsWith("\xff\xd9"))
+        return {};
+    const int length = (uchar(jpeg[last + 2]) << 8) | uchar(jpeg[last + 3]);
+    const QByteArray scan = jpeg.mid(last, 2 + length) + QByteArray("\0\0", 2);
+    const qsizetype end = jpeg.size() - 2;
+    return jpeg.left(end) + scan.repeated(copies) + jpeg.mid(end);
+}
+
 QByteArray topDownBmp(const QImage& image)
 {
     QByteArray bmp = encode(image.convertToFormat(QImage::Format_RGB32), "bmp");

@@ -29,6 +29,10 @@ QByteArray pngClaimingSize(QSize size, int bitDepth = 8, int colourType = 2);
 // marker: a baseline file becomes one with far more scans than components.
 QByteArray withRepeatedScan(const QByteArray& jpeg, int copies);
 
+// `jpeg` with `copies` more scans before the end marker, each the header of its last scan and
+// two bytes of data: tiny in the file, yet libjpeg runs over the whole picture for each.
+QByteArray withTinyScans(const QByteArray& jpeg, int copies);
+
 // `image` as a BMP with a negative height: rows stored top down.
 QByteArray topDownBmp(const QImage& image);
 

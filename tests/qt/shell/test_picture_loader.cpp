@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
@@ -223,7 +224,7 @@ QString TestPictureLoader::makeFixture(const QString& kind)
         return write("many-scans.jpg", bytes.left(end) + scan.repeated(590) + bytes.mid(end));
     }
     if (kind == "baseline JPEG with 20000 scans")
-        return write("many-scans.jpg", fixtures::withRepeatedScan(jpeg, 20000));
+        return write("many-scans.jpg", fixtures::withTinyScans(jpeg, 20000));
     if (kind == "16-bit RGBA PNG claiming 4096 × 4000") // 131 MB decoded at 8 bytes a pixel
         return write("deep.png", fixtures::pngClaimingSize(QSize(4096, 4000), 16, 6));
     if (kind == "16-bit RGBA PNG claiming 5000 × 5000")
@@ -576,12 +577,16 @@ void TestPictureLoader::stopsWhenTooSlowOrCancelled()
     // A progressive JPEG with hundreds of scans: libjpeg reads it a little at a time while it
     // runs over the whole picture once per scan, so a stop is noticed at the next read.
     const QByteArray jpeg =
-        fixtures::withRepeatedScan(fixtures::progressiveJpeg(fixtures::photoLike(QSize(1600, 1200))), 400);
+        fixtures::withRepeatedScan(fixtures::progressiveJpeg(fixtures::photoLike(QSize(1024, 768))), 200);
     const QString path = write("slow.jpg", jpeg);
     QVERIFY(!path.isEmpty());
 
+    // However fast this machine decodes it, a fifth of that time is too little.
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(LoadPicture(path, QSize(800, 600)).ok());
     tikora::forms::LoadControl quick;
-    quick.timeLimit = std::chrono::milliseconds(20);
+    quick.timeLimit = std::chrono::milliseconds(std::max<qint64>(1, timer.elapsed() / 5));
     const tikora::forms::LoadedPicture late = LoadPicture(path, QSize(800, 600), quick);
     QVERIFY(!late.ok());
     QVERIFY2(late.reason.contains("打开的时间太长"), qPrintable(late.reason));

@@ -1,6 +1,5 @@
 #include "PictureLoader.h"
 
-#include <QBuffer>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -62,24 +61,31 @@ private:
 };
 
 // The file's bytes for the decoders. A read after the load has to stop fails, and every
-// decoder gives up on a failed read: that is what bounds a decode in time.
-class StoppableBuffer : public QBuffer {
+// decoder gives up on a failed read: that is what bounds a decode in time. Not a QBuffer, which
+// Qt's JPEG reader would take its bytes from directly, never reading again; unbuffered, so
+// that every read of a decoder comes here.
+class StoppableReader : public QIODevice {
 public:
-    StoppableBuffer(const QByteArray& bytes, Stop& stop) : stop_(stop)
+    StoppableReader(const QByteArray& bytes, Stop& stop) : bytes_(bytes), stop_(stop)
     {
-        setData(bytes);
-        open(QIODevice::ReadOnly);
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
+    qint64 size() const override { return bytes_.size(); }
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override
     {
         if (stop_.now())
             return -1;
-        return QBuffer::readData(data, maxSize);
+        const qint64 at = pos();
+        const qint64 count = std::clamp<qint64>(bytes_.size() - at, 0, maxSize);
+        std::copy_n(bytes_.constData() + at, count, data);
+        return count;
     }
+    qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
+    const QByteArray& bytes_;
     Stop& stop_;
 };
 
@@ -212,7 +218,7 @@ LoadedPicture decodeBytes(const QByteArray& bytes, QSize displaySize, Stop& stop
     if (QImageReader::allocationLimit() != kAllocationLimitMb)
         QImageReader::setAllocationLimit(kAllocationLimitMb);
 
-    StoppableBuffer device(bytes, stop);
+    StoppableReader device(bytes, stop);
     const Format format = pictures::sniffFormat(span);
     if (format == Format::Unknown) {
         // Not one of ours: name the format when a decoder would know it.
