@@ -261,7 +261,10 @@ LoadedPicture decodeBytes(const QByteArray& bytes, QSize displaySize, Stop& stop
 
     // What the decode and every copy after it hold at the peak, counted before anything is
     // allocated, with the larger of the header's and Qt's idea of the decoded depth.
-    const QImage::Format native = reader.imageFormat();
+    // Qt's handlers can answer with a value outside the enumeration for a broken header.
+    QImage::Format native = reader.imageFormat();
+    if (native <= QImage::Format_Invalid || native >= QImage::NImageFormats)
+        native = QImage::Format_Invalid;
     const int nativeBits = native == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(native).bitsPerPixel();
     pictures::DecodePlan plan;
     plan.inputBytes = std::uint64_t(bytes.size());
