@@ -9,6 +9,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <mutex>
 #include <optional>
 
 #ifdef Q_OS_UNIX
@@ -215,8 +216,9 @@ LoadedPicture decodeBytes(const QByteArray& bytes, QSize displaySize, Stop& stop
 
     // Qt refuses single images above this; keep it no stricter than what is allowed below.
     // QT_IMAGEIO_MAXALLOC, when set, still wins inside Qt: its refusals come back from read().
-    if (QImageReader::allocationLimit() != kAllocationLimitMb)
-        QImageReader::setAllocationLimit(kAllocationLimitMb);
+    // Once per process: loads run on worker threads, and the limit is one global.
+    static std::once_flag limitSet;
+    std::call_once(limitSet, [] { QImageReader::setAllocationLimit(kAllocationLimitMb); });
 
     StoppableReader device(bytes, stop);
     const Format format = pictures::sniffFormat(span);
