@@ -9,7 +9,6 @@
 #include <QTransform>
 
 #include <algorithm>
-#include <mutex>
 #include <optional>
 
 #ifdef Q_OS_UNIX
@@ -217,8 +216,10 @@ LoadedPicture decodeBytes(const QByteArray& bytes, QSize displaySize, Stop& stop
     // Qt refuses single images above this; keep it no stricter than what is allowed below.
     // QT_IMAGEIO_MAXALLOC, when set, still wins inside Qt: its refusals come back from read().
     // Once per process: loads run on worker threads, and the limit is one global.
-    static std::once_flag limitSet;
-    std::call_once(limitSet, [] { QImageReader::setAllocationLimit(kAllocationLimitMb); });
+    [[maybe_unused]] static const bool limitSet = [] {
+        QImageReader::setAllocationLimit(kAllocationLimitMb);
+        return true;
+    }();
 
     StoppableReader device(bytes, stop);
     const Format format = pictures::sniffFormat(span);
