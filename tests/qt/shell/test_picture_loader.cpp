@@ -235,6 +235,16 @@ QString TestPictureLoader::makeFixture(const QString& kind)
         return write("cut.gif", gif.left(gif.size() / 2));
     if (kind == "BMP cut in its data") // likewise
         return write("cut.bmp", bmp.left(bmp.size() / 2));
+    if (kind == "JPEG with a broken Huffman table") {
+        // Code counts that add up to far more than 256 codes.
+        QByteArray bytes = jpeg;
+        const qsizetype dht = bytes.indexOf("\xff\xc4");
+        if (dht < 0)
+            return {};
+        for (int i = 5; i < 21; ++i)
+            bytes[dht + i] = char(0xff);
+        return write("bad-table.jpg", bytes);
+    }
     if (kind == "PPM named .jpg")
         return write("picture.jpg", fixtures::encode(picture_, "ppm"));
     if (kind == "XPM named .png")
@@ -328,6 +338,7 @@ void TestPictureLoader::refused_data()
         << "16-bit RGBA PNG claiming 4096 × 4000" << QStringLiteral("图片太大（4096 × 4000 像素），超出了可以载入的范围");
     QTest::newRow("16-bit RGBA PNG claiming 5000 × 5000")
         << "16-bit RGBA PNG claiming 5000 × 5000" << QStringLiteral("图片太大（5000 × 5000 像素）");
+    QTest::newRow("JPEG with a broken Huffman table") << "JPEG with a broken Huffman table" << damaged;
     QTest::newRow("PPM named .jpg") << "PPM named .jpg"
                                     << QStringLiteral("不支持的图片格式（PPM），请选择 JPEG、BMP、GIF 或 PNG 图片");
     QTest::newRow("XPM named .png") << "XPM named .png" << QStringLiteral("不支持的图片格式（XPM）");

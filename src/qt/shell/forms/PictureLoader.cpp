@@ -264,8 +264,10 @@ LoadedPicture decodeBytes(const QByteArray& bytes, QSize displaySize, Stop& stop
 
     // What the decode and every copy after it hold at the peak, counted before anything is
     // allocated, with the larger of the header's and Qt's idea of the decoded depth.
-    // Qt's handlers can answer with a value outside the enumeration for a broken header.
-    QImage::Format native = reader.imageFormat();
+    // Qt's JPEG handler answers with an uninitialised value when the header is broken (found
+    // by fuzzing), and the header walk knows what libjpeg decodes to anyway. Any other answer
+    // outside the enumeration is not used either.
+    QImage::Format native = format == Format::Jpeg ? QImage::Format_Invalid : reader.imageFormat();
     if (native <= QImage::Format_Invalid || native >= QImage::NImageFormats)
         native = QImage::Format_Invalid;
     const int nativeBits = native == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(native).bitsPerPixel();
