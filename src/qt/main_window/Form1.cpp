@@ -92,6 +92,7 @@ void Form1::Form_Load()
         font.setPointSizeF(form1::kClockFontPoints);
         clock->setFont(font);
         clock->setFramePacer(figureFrames_);
+        clock->setBackdrop(image1_);
     }
     countdown_.Form_Load();
     RecordLayout();

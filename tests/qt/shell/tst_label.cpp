@@ -1,5 +1,6 @@
 #include "Application.h"
 #include "FramePacer.h"
+#include "ImageBox.h"
 #include "Label.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QTimer>
 
 using tikora::forms::FramePacer;
+using tikora::forms::ImageBox;
 using tikora::forms::Label;
 
 namespace {
@@ -225,6 +227,65 @@ private slots:
         QCOMPARE(frames.count(), 1);
         // Nothing more to show: no frame is waiting.
         QVERIFY(!pacer.isPending());
+    }
+
+    void figuresOverAPictureLookAsBlended_data()
+    {
+        QTest::addColumn<QImage::Format>("format");
+        QTest::addColumn<bool>("opaque");
+        QTest::newRow("opaque picture") << QImage::Format_RGB32 << true;
+        QTest::newRow("picture with transparency") << QImage::Format_ARGB32 << false;
+    }
+    void figuresOverAPictureLookAsBlended()
+    {
+        // Over an opaque picture the characters come from cells composed once with the
+        // picture behind them; the window must look as if they were blended over it.
+        QFETCH(QImage::Format, format);
+        QFETCH(bool, opaque);
+        QImage picture(160, 90, format);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixel(x, y, qRgba(x, 255 - y * 2, (x * y) % 256, 128 + (x + y) % 128));
+        QFont font(QStringLiteral("Microsoft Sans Serif"));
+        font.setPointSizeF(100);
+        font.setBold(true);
+        const auto shown = [&](bool backdrop, const QStringList& texts) {
+            QWidget window;
+            window.resize(700, 320);
+            Label label(&window);
+            ImageBox image(&window);
+            image.setGeometry(-40, -30, 780, 380);
+            image.setPicture(picture);
+            label.setGeometry(50, 40, 600, 240);
+            label.setFont(font);
+            QPalette red = label.palette();
+            red.setColor(QPalette::WindowText, Qt::red);
+            label.setPalette(red);
+            label.setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+            label.raise();
+            if (backdrop)
+                label.setBackdrop(&image);
+            QImage last;
+            for (const QString& text : texts) {
+                label.setText(text);
+                last = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            }
+            return std::pair{last, label.testAttribute(Qt::WA_OpaquePaintEvent)};
+        };
+        // The last text shown after others, as a clock shows it.
+        const QStringList texts{"10:", "59:", "58:", "9:", "00 :"};
+        const auto [blended, blendedOpaque] = shown(false, texts);
+        const auto [celled, celledOpaque] = shown(true, texts);
+        QVERIFY(!blendedOpaque);
+        QCOMPARE(celledOpaque, opaque);
+        int differing = 0, ink = 0;
+        for (int y = 0; y < blended.height(); ++y)
+            for (int x = 0; x < blended.width(); ++x) {
+                ink += qRed(blended.pixel(x, y)) > 200 && qGreen(blended.pixel(x, y)) < 60;
+                differing += blended.pixel(x, y) != celled.pixel(x, y);
+            }
+        QVERIFY(ink > 1000);
+        QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ").arg(differing)));
     }
 
     void framesComeAtMostOncePerRefresh()

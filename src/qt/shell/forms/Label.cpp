@@ -3,6 +3,7 @@
 #include "Accessibility.h"
 #include "Fonts.h"
 #include "FramePacer.h"
+#include "ImageBox.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -82,7 +83,7 @@ void Label::setText(const QString& newText)
 void Label::setAlignment(Qt::Alignment alignment)
 {
     alignment_ = alignment;
-    layouts_.clear();
+    forgetLayouts();
     update();
 }
 
@@ -94,6 +95,34 @@ void Label::setFramePacer(FramePacer* pacer)
     if (pacer_)
         connect(pacer_, &FramePacer::frame, this, &Label::showText);
     showText();
+}
+
+void Label::setBackdrop(ImageBox* backdrop)
+{
+    if (backdrop_)
+        disconnect(backdrop_, nullptr, this, nullptr);
+    backdrop_ = backdrop;
+    if (backdrop_)
+        connect(backdrop_, &ImageBox::shownChanged, this, [this] {
+            forgetLayouts();
+            update();
+        });
+    forgetLayouts();
+    update();
+}
+
+bool Label::hasOpaqueBackdrop() const
+{
+    return backdrop_ && backdrop_->isOpaque() && backdrop_->parentWidget() == parentWidget() &&
+           backdrop_->geometry().contains(geometry());
+}
+
+void Label::forgetLayouts()
+{
+    layouts_.clear();
+    cells_.clear();
+    // Qt paints nothing behind an opaque widget: it must paint all of itself.
+    setAttribute(Qt::WA_OpaquePaintEvent, hasOpaqueBackdrop());
 }
 
 void Label::showText()
@@ -112,15 +141,22 @@ void Label::changeEvent(QEvent* event)
     if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) {
         needsOwnBold_.reset();
         stamps_.clear();
-        layouts_.clear();
+        forgetLayouts();
     }
     QWidget::changeEvent(event);
 }
 
 void Label::resizeEvent(QResizeEvent* event)
 {
-    layouts_.clear();
+    forgetLayouts();
     QWidget::resizeEvent(event);
+}
+
+void Label::moveEvent(QMoveEvent* event)
+{
+    // The cells hold the picture behind the old place.
+    forgetLayouts();
+    QWidget::moveEvent(event);
 }
 
 bool Label::isLarge() const
@@ -152,7 +188,7 @@ const Label::TextLayout& Label::layout(const QString& text)
     const qreal ratio = devicePixelRatioF();
     if (ratio != stampsPixelRatio_) {
         stamps_.clear();
-        layouts_.clear();
+        forgetLayouts();
         stampsPixelRatio_ = ratio;
     }
     if (const auto it = layouts_.constFind(text); it != layouts_.constEnd())
@@ -181,9 +217,38 @@ Label::TextLayout Label::layOut(const QString& text)
             continue;
         const QPointF corner = pen + QPointF(metrics.horizontalAdvance(text.left(i)), 0) + s.offset;
         const QRect box = QRectF(corner, s.picture.deviceIndependentSize()).toAlignedRect() & rect();
-        made.stamps.append({text[i], s.picture, corner, box});
+        made.stamps.append({text[i], s.picture, corner, box, {}});
     }
+    // A cell covers its neighbour's ink where boxes overlap: such a text is drawn by blending.
+    made.celled = hasOpaqueBackdrop();
+    for (qsizetype i = 0; made.celled && i < made.stamps.size(); ++i)
+        for (qsizetype j = i + 1; j < made.stamps.size(); ++j)
+            made.celled = made.celled && !made.stamps[i].box.intersects(made.stamps[j].box);
+    if (made.celled)
+        for (PlacedStamp& placed : made.stamps)
+            placed.cell = cell(placed);
     return made;
+}
+
+QPixmap Label::cell(const PlacedStamp& placed)
+{
+    const CellKey key{placed.character, (placed.corner * 64).toPoint()};
+    if (const auto it = cells_.constFind(key); it != cells_.constEnd())
+        return *it;
+    const qreal ratio = devicePixelRatioF();
+    QPixmap made(placed.box.size() * ratio);
+    made.setDevicePixelRatio(ratio);
+    QPainter painter(&made);
+    backdrop_->drawArea(painter, QPoint(0, 0), placed.box.translated(pos() - backdrop_->pos()));
+    painter.drawPixmap(placed.corner - placed.box.topLeft(), placed.picture);
+    painter.end();
+    return *cells_.insert(key, made);
+}
+
+void Label::drawBackdrop(QPainter& painter, const QRegion& area)
+{
+    for (const QRect& r : area)
+        backdrop_->drawArea(painter, r.topLeft(), r.translated(pos() - backdrop_->pos()));
 }
 
 QRegion Label::changedArea(const TextLayout& from, const TextLayout& to) const
@@ -208,10 +273,26 @@ QRegion Label::changedArea(const TextLayout& from, const TextLayout& to) const
 
 void Label::paintEvent(QPaintEvent* event)
 {
-    if (shown_.isEmpty())
+    const bool opaque = testAttribute(Qt::WA_OpaquePaintEvent);
+    if (shown_.isEmpty() && !opaque)
         return;
     QPainter painter(this);
     const TextLayout& shown = layout(shown_);
+    if (opaque && shown.celled) {
+        // Each cell is copied whole; the backdrop fills the rest.
+        QRegion rest = event->region();
+        for (const PlacedStamp& s : shown.stamps)
+            if (s.box.intersects(event->rect())) {
+                painter.drawPixmap(s.box.topLeft(), s.cell);
+                rest -= s.box;
+            }
+        drawBackdrop(painter, rest);
+        return;
+    }
+    if (opaque)
+        drawBackdrop(painter, event->region());
+    if (shown_.isEmpty())
+        return;
     if (shown.stamped)
         drawStamped(painter, shown, event->rect());
     else if (needsOwnBold())

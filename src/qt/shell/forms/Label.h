@@ -8,11 +8,13 @@
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 namespace tikora::forms {
 
 class TextAnnouncer;
 class FramePacer;
+class ImageBox;
 
 // A see-through label that shows its text as plain text, never as markup.
 //
@@ -26,6 +28,8 @@ class FramePacer;
 // Where each character of a text goes is worked out once per text and size, so repainting a
 // figure seen before measures nothing. With a frame pacer, a new text is current at once but
 // reaches the screen with the pacer's next frame, together with the other labels' changes.
+// Over an opaque picture, each large character is composed with the picture behind it once,
+// and the label paints its own background: a repaint then copies pixels and blends none.
 class Label : public QWidget {
     Q_OBJECT
 public:
@@ -51,10 +55,14 @@ public:
     // The text on screen, or about to be: behind text() until the pacer's next frame.
     QString shownText() const { return shown_; }
 
+    // The picture behind the whole label, a sibling; null for none.
+    void setBackdrop(ImageBox* backdrop);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     struct Stamp {
@@ -66,11 +74,13 @@ private:
         QChar character;
         QPixmap picture;
         QPointF corner;
-        QRect box; // what the picture covers, in whole pixels
+        QRect box;   // what the picture covers, in whole pixels
+        QPixmap cell; // the box as shown, picture over the backdrop; null without one
     };
     struct TextLayout {
         QRect box;                  // textBox() of the text
         bool stamped = false;       // drawn from stamps rather than by Qt
+        bool celled = false;        // every stamp has a cell, and no two boxes overlap
         QList<PlacedStamp> stamps; // characters with ink, when stamped
     };
 
@@ -84,7 +94,11 @@ private:
     // What must be repainted for `to` to replace `from`.
     QRegion changedArea(const TextLayout& from, const TextLayout& to) const;
     void showText();
-    void forgetDrawings();
+    // Drops what was worked out for the present size, place, font and backdrop.
+    void forgetLayouts();
+    bool hasOpaqueBackdrop() const;
+    QPixmap cell(const PlacedStamp& placed);
+    void drawBackdrop(QPainter& painter, const QRegion& area);
     void drawStamped(QPainter& painter, const TextLayout& layout, const QRect& area);
     void drawOutlines(QPainter& painter);
 
@@ -94,13 +108,17 @@ private:
     QString shown_;
     Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignTop;
     FramePacer* pacer_ = nullptr;
+    ImageBox* backdrop_ = nullptr;
     // Worked out once per font, colour and pixel density.
     mutable std::optional<bool> needsOwnBold_;
     mutable qreal needsOwnBoldRatio_ = 0;
     QHash<QChar, Stamp> stamps_;
     qreal stampsPixelRatio_ = 0;
-    // Per text, for the current size, font, colour and pixel density.
+    // Per text, for the current size, place, font, colour, pixel density and backdrop.
     QHash<QString, TextLayout> layouts_;
+    // A character at a place, in 64ths of a pixel, with the backdrop behind it.
+    using CellKey = std::pair<QChar, QPoint>;
+    QHash<CellKey, QPixmap> cells_;
 };
 
 } // namespace tikora::forms
