@@ -67,13 +67,13 @@ cpu_ns() {
     echo "$total"
 }
 
-# Times the threads of a process were switched out, asked or not: each is a wake-up or a
-# preemption, so an idle process adds none.
+# Times the threads of a process went to sleep of their own accord: each ends in a wake-up.
+# Preemptions are left out: they count the machine's load, not the program.
 switches() {
-    local total=0 f n
+    local total=0 f key n
     for f in /proc/"$1"/task/*/status; do
         while read -r key n; do
-            [[ $key == *ctxt_switches: ]] && total=$((total + n))
+            [[ $key == voluntary_ctxt_switches: ]] && total=$((total + n))
         done <"$f" 2>/dev/null
     done
     echo "$total"

@@ -30,12 +30,19 @@ bool FramePacer::isPending() const
 
 void FramePacer::request()
 {
-    if (trigger_->isActive())
+    const nanoseconds now(clock_.nsecsElapsed());
+    if (framed_ && now < lastFrame_ + period()) {
+        // Too soon after the last frame. A later request may find the frame due and send it
+        // without a wake-up of its own; else it goes out a refresh after this first change.
+        // Rounding up keeps frames a period apart.
+        if (!trigger_->isActive())
+            trigger_->start(ceil<milliseconds>(period()));
         return;
-    const nanoseconds wait = framed_ ? lastFrame_ + period() - nanoseconds(clock_.nsecsElapsed()) : nanoseconds(0);
-    // Even an immediate frame waits for the events already queued, so that figures changed by
-    // timers due together go out in one frame. Rounding up keeps frames a period apart.
-    trigger_->start(wait > 0ns ? ceil<milliseconds>(wait) : 0ms);
+    }
+    // Due: it goes out once the events already queued are handled, so that figures changed by
+    // timers due together share it.
+    if (!trigger_->isActive() || trigger_->remainingTime() > 0)
+        trigger_->start(0ms);
 }
 
 void FramePacer::fire()

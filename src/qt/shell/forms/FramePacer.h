@@ -11,9 +11,10 @@ class QWidget;
 namespace tikora::forms {
 
 // Paces what changes faster than a screen can show: a request raises `frame` at once if no
-// frame went out within the last refresh period of the window's screen, and otherwise when
-// that period ends. Requests made meanwhile share that one frame, so a figure on screen is
-// never more than a frame behind, and nothing runs while nothing changes.
+// frame went out within the last refresh period of the window's screen. Otherwise the frame
+// waits for a later request that finds it due, or one period at most: a change is never on
+// screen more than a frame late, frames are at least a period apart, a steady stream of
+// requests is framed without wake-ups of its own, and nothing runs while nothing changes.
 class FramePacer : public QObject {
     Q_OBJECT
 public:

@@ -113,8 +113,10 @@ void Label::setBackdrop(ImageBox* backdrop)
 
 bool Label::hasOpaqueBackdrop() const
 {
-    return backdrop_ && backdrop_->isOpaque() && backdrop_->parentWidget() == parentWidget() &&
-           backdrop_->geometry().contains(geometry());
+    // The picture box shows its picture only inside the window.
+    const QWidget* parent = parentWidget();
+    return backdrop_ && parent && backdrop_->isOpaque() && backdrop_->parentWidget() == parent &&
+           (backdrop_->geometry() & parent->rect()).contains(geometry());
 }
 
 void Label::forgetLayouts()
@@ -130,8 +132,8 @@ void Label::showText()
     if (shown_ == text_)
         return;
     // Copies: the second look-up may move the first.
-    const TextLayout from = layout(shown_);
-    const TextLayout to = layout(text_);
+    const TextLayout from = textLayout(shown_);
+    const TextLayout to = textLayout(text_);
     shown_ = text_;
     update(changedArea(from, to));
 }
@@ -183,7 +185,7 @@ QRect Label::textBox(const QString& text) const
     return metrics.boundingRect(rect(), int(alignment_), text).adjusted(-margin, -margin, margin, margin) & rect();
 }
 
-const Label::TextLayout& Label::layout(const QString& text)
+const Label::TextLayout& Label::textLayout(const QString& text)
 {
     const qreal ratio = devicePixelRatioF();
     if (ratio != stampsPixelRatio_) {
@@ -277,7 +279,7 @@ void Label::paintEvent(QPaintEvent* event)
     if (shown_.isEmpty() && !opaque)
         return;
     QPainter painter(this);
-    const TextLayout& shown = layout(shown_);
+    const TextLayout& shown = textLayout(shown_);
     if (opaque && shown.celled) {
         // Each cell is copied whole; the backdrop fills the rest.
         QRegion rest = event->region();

@@ -89,7 +89,7 @@ private:
     bool isLarge() const;
     bool needsOwnBold() const;
     const Stamp& stamp(QChar character);
-    const TextLayout& layout(const QString& text);
+    const TextLayout& textLayout(const QString& text);
     TextLayout layOut(const QString& text);
     // What must be repainted for `to` to replace `from`.
     QRegion changedArea(const TextLayout& from, const TextLayout& to) const;
@@ -108,7 +108,7 @@ private:
     QString shown_;
     Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignTop;
     FramePacer* pacer_ = nullptr;
-    ImageBox* backdrop_ = nullptr;
+    QPointer<ImageBox> backdrop_; // a sibling, which may go first
     // Worked out once per font, colour and pixel density.
     mutable std::optional<bool> needsOwnBold_;
     mutable qreal needsOwnBoldRatio_ = 0;
