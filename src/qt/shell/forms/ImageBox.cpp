@@ -92,8 +92,12 @@ void ImageBox::paintEvent(QPaintEvent* event)
     if (!ensureScaled())
         return;
     QPainter painter(this);
-    const QRect dirty = event->rect();
-    drawArea(painter, dirty.topLeft(), dirty);
+    // One rectangle at a time: within a rectangular clip Qt copies rows of pixels, within
+    // any other it blends them span by span.
+    for (const QRect& dirty : event->region()) {
+        painter.setClipRect(dirty);
+        drawArea(painter, dirty.topLeft(), dirty);
+    }
 }
 
 } // namespace tikora::forms

@@ -247,10 +247,9 @@ QPixmap Label::cell(const PlacedStamp& placed)
     return *cells_.insert(key, made);
 }
 
-void Label::drawBackdrop(QPainter& painter, const QRegion& area)
+void Label::drawBackdrop(QPainter& painter, const QRect& area)
 {
-    for (const QRect& r : area)
-        backdrop_->drawArea(painter, r.topLeft(), r.translated(pos() - backdrop_->pos()));
+    backdrop_->drawArea(painter, area.topLeft(), area.translated(pos() - backdrop_->pos()));
 }
 
 QRegion Label::changedArea(const TextLayout& from, const TextLayout& to) const
@@ -280,21 +279,27 @@ void Label::paintEvent(QPaintEvent* event)
         return;
     QPainter painter(this);
     const TextLayout& shown = textLayout(shown_);
-    if (opaque && shown.celled) {
-        // Each cell is copied whole; the backdrop fills the rest.
-        QRegion rest = event->region();
-        for (const PlacedStamp& s : shown.stamps)
-            if (s.box.intersects(event->rect())) {
-                painter.drawPixmap(s.box.topLeft(), s.cell);
-                rest -= s.box;
+    if (opaque) {
+        // One rectangle at a time: Qt copies rows of pixels only within a rectangular clip,
+        // and otherwise blends them span by span, on threads for tall areas.
+        for (const QRect& r : event->region()) {
+            painter.setClipRect(r);
+            if (!shown.celled) {
+                drawBackdrop(painter, r);
+                continue;
             }
-        drawBackdrop(painter, rest);
-        return;
+            const bool inOneCell = std::any_of(shown.stamps.begin(), shown.stamps.end(),
+                                               [&r](const PlacedStamp& s) { return s.box.contains(r); });
+            if (!inOneCell)
+                drawBackdrop(painter, r);
+            for (const PlacedStamp& s : shown.stamps)
+                if (s.box.intersects(r))
+                    painter.drawPixmap(s.box.topLeft(), s.cell);
+        }
+        painter.setClipping(false);
+        if (shown.celled || shown_.isEmpty())
+            return;
     }
-    if (opaque)
-        drawBackdrop(painter, event->region());
-    if (shown_.isEmpty())
-        return;
     if (shown.stamped)
         drawStamped(painter, shown, event->rect());
     else if (needsOwnBold())

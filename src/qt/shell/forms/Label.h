@@ -98,7 +98,7 @@ private:
     void forgetLayouts();
     bool hasOpaqueBackdrop() const;
     QPixmap cell(const PlacedStamp& placed);
-    void drawBackdrop(QPainter& painter, const QRegion& area);
+    void drawBackdrop(QPainter& painter, const QRect& area);
     void drawStamped(QPainter& painter, const TextLayout& layout, const QRect& area);
     void drawOutlines(QPainter& painter);
 
