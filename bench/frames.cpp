@@ -89,8 +89,9 @@ int main(int argc, char** argv)
     form.Controls().timer("Timer1")->setEnabled(false);
     form.Controls().timer("Timer2")->setEnabled(false);
 
-    // A second first, to make every figure's pictures once; then the count measured.
-    countFor(form, 100);
+    // Ten seconds first, so that every hundredths figure has been shown and laid out once;
+    // then the count measured.
+    countFor(form, 1000);
     const Counted counted = measuredCount(form, seconds * 100);
     std::printf("%d s of counting at %dx%d: %d hundredths ticks, %d frames, %d repaints\n", seconds, width, height,
                 seconds * 100, counted.frames, counted.repaints);

@@ -15,6 +15,7 @@
 #   COMPARE_ROUNDS=3        rounds of the comparison; each round runs both clocks at every size
 #   COMPARE_SIZES="765x510 1920x1080 3840x2160"   window sizes; all but the design size fill a
 #                           screen of their size, the design size sits on a 1920x1080 screen
+#   PROFILE=1               also run bench_frames under callgrind at 1920x1080 and summarise
 #   SKIP=timer,picture,resize,cpu,compare   parts left out
 #
 # Figures only: nothing here passes or fails on timing. The exit status is non-zero only when
@@ -344,6 +345,23 @@ if [[ $skip != *,compare,* ]]; then
                 }' "$compare_file"
         done
         rm -f "$compare_file"
+    fi
+fi
+
+if [[ ${PROFILE:-0} == 1 ]]; then
+    echo
+    echo "== instructions for 10 s of counting, 1920x1080 (bench_frames under callgrind, Xvfb)"
+    if ! command -v valgrind >/dev/null || ! command -v xvfb-run >/dev/null; then
+        echo "  needs valgrind and xvfb-run"
+        status=1
+    else
+        out=$(mktemp /tmp/tikora-bench-callgrind.XXXXXX)
+        xvfb-run -a -s "-screen 0 1920x1080x24" valgrind --tool=callgrind --toggle-collect='*measuredCount*' \
+            --callgrind-out-file="$out" "$build/bench/bench_frames" 1920x1080 10 2>/dev/null | sed 's/^/  /'
+        callgrind_annotate --inclusive=yes "$out" 2>/dev/null |
+            grep -E 'PROGRAM TOTALS|QWidgetRepaintManager::paintAndFlush|Label::(paintEvent|showText|textLayout)|ImageBox::paintEvent|QPainter::(begin|drawPixmap)|QFontMetrics|QThreadPool::start' |
+            grep -v '^ *[.0-9,]* *( *[0-9.]*%) *=>' | sed -E 's/ \[[^]]*\]$//; s/^/  /' | head -n 14
+        rm -f "$out"
     fi
 fi
 
