@@ -360,7 +360,8 @@ if [[ ${PROFILE:-0} == 1 ]]; then
             --callgrind-out-file="$out" "$build/bench/bench_frames" 1920x1080 10 2>/dev/null | sed 's/^/  /'
         callgrind_annotate --inclusive=yes "$out" 2>/dev/null |
             grep -E 'PROGRAM TOTALS|QWidgetRepaintManager::paintAndFlush|Label::(paintEvent|showText|textLayout)|ImageBox::paintEvent|QPainter::(begin|drawPixmap)|QFontMetrics|QThreadPool::start' |
-            grep -v '^ *[.0-9,]* *( *[0-9.]*%) *=>' | sed -E 's/ \[[^]]*\]$//; s/^/  /' | head -n 14
+            grep -E '^ *[0-9][0-9,]* \(' | grep -v -E '\)  (=>|build/\.\./|/usr/include/)' |
+            sed -E 's/ \[[^]]*\]$//; s/^/  /' | head -n 12
         rm -f "$out"
     fi
 fi
