@@ -210,8 +210,10 @@ private slots:
             const auto* label = form.Controls().widget<forms::Label>(name);
             QTRY_COMPARE(label->shownText(), label->text());
         }
+        // (A last announcement to screen readers may still be due: it goes once, then all stop.)
         const QList<QTimer*> timers = form.findChildren<QTimer*>();
-        QVERIFY(std::none_of(timers.begin(), timers.end(), [](const QTimer* t) { return t->isActive(); }));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::none_of(timers.begin(), timers.end(), [](const QTimer* t) { return t->isActive(); }), 10000);
     }
 
     void timeUpBoxIsSizedForItsWindow_data()
