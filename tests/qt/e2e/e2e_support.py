@@ -198,6 +198,57 @@ def compare_ae(first, second, difference):
 # --- the X server and the program --------------------------------------------------------
 
 
+def keysym_for(character):
+    """The X keysym that stands for a character (X11 keysymdef: Latin-1 as is, the rest as
+    0x1000000 plus the code point)."""
+    code = ord(character)
+    if 0x20 <= code <= 0x7E or 0xA0 <= code <= 0xFF:
+        return code
+    return 0x1000000 + code
+
+
+def bind_keys(display, text):
+    """Gives every character of text that the X server's keyboard map lacks a key of its own,
+    on a keycode that has no symbol yet. The keys stay bound as long as the server runs."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDisplayKeycodes.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
+    x11.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+    x11.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int, ctypes.POINTER(ctypes.c_int)]
+    x11.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                           ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    connection = x11.XOpenDisplay(display.encode())
+    check(connection, f"cannot open display {display} to set up the keyboard map")
+    try:
+        first, last = ctypes.c_int(), ctypes.c_int()
+        x11.XDisplayKeycodes(connection, ctypes.byref(first), ctypes.byref(last))
+        count = last.value - first.value + 1
+        per_key = ctypes.c_int()
+        table = x11.XGetKeyboardMapping(connection, first.value, count, ctypes.byref(per_key))
+        check(table, "cannot read the X server's keyboard map")
+        width = per_key.value
+        keys = [[table[k * width + i] for i in range(width)] for k in range(count)]
+        x11.XFree(table)
+
+        present = {symbol for key in keys for symbol in key}
+        missing = sorted({keysym_for(c) for c in text} - present)
+        spare = [first.value + k for k, key in enumerate(keys) if not any(key)]
+        check(len(missing) <= len(spare), f"the keyboard map has {len(spare)} spare keys, "
+                                          f"{len(missing)} are needed to type {text!r}")
+        for symbol, keycode in zip(missing, spare):
+            # The same symbol at every level and group: no modifier changes what the key types.
+            symbols = (ctypes.c_ulong * width)(*([symbol] * width))
+            x11.XChangeKeyboardMapping(connection, keycode, width, symbols, 1)
+        x11.XSync(connection, 0)
+    finally:
+        x11.XCloseDisplay(connection)
+
+
 class Session:
     """A private Xvfb with the program running on it."""
 
@@ -426,6 +477,11 @@ class Session:
         self.xdotool("key", "--delay", "40", *keys)
 
     def type_text(self, text, delay_ms=40):
+        # Characters the keyboard map lacks get keys of their own first, for good: xdotool
+        # would bind each one to a spare key just for its key press and unbind it at once, and
+        # a program that reads the changed map late (busy, say, finding a font for the first
+        # Chinese character) then sees a key with no symbol and the character is lost.
+        bind_keys(self.display, text)
         self.xdotool("type", "--delay", str(delay_ms), text)
 
     def click(self, wid, x, y):

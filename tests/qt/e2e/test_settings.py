@@ -171,18 +171,25 @@ def test(session):
     check(session.wait_gone(dialog, 15), "确 定 did not close the settings dialog")
     ok("确 定 closes the settings dialog")
 
-    # The same box in two shots running: a shot taken while the line is being drawn is partial.
-    previous = [None]
+    # The main window repaints what the dialog covered piece by piece: look until all of it is
+    # as expected, with the same title box in two shots running (a shot taken while the line is
+    # being drawn is partial), then say what is wrong with the last look if it never is.
+    everywhere = [(px, py) for px in range(0, MAIN_WIDTH, 9) for py in range(290, 430, 9)]
+    last = {}
 
-    def title_set():
+    def settled():
         _, picture = session.window_shot(main, "after-ok")
-        box = e2e.red_box(picture, *TITLE)
-        settled = box == previous[0]
-        previous[0] = box
-        return (picture, box) if box and box != title_before and settled else None
-    result = e2e.wait_until(title_set, 15, interval=0.5)
-    check(result, "the title line did not change after 确 定")
-    picture, box = result
+        previous = last.get("box")
+        last["picture"] = picture
+        last["box"] = box = e2e.red_box(picture, *TITLE)
+        last["moved"] = moved = e2e.red_mask_difference(start, picture, FIGURES)
+        last["background"] = checkerboard_share(picture, everywhere)
+        share, both = last["background"]
+        return (box is not None and box == previous and box[3] - box[1] >= 45 and box[0] <= 20
+                and box[2] >= 480 and moved <= 0.05 and share >= 0.9 and both)
+    e2e.wait_until(settled, 30, interval=0.5)
+    picture, box = last["picture"], last["box"]
+    check(box is not None and box != title_before, "the title line did not change after 确 定")
     left, top, right, bottom = box
     print(f"note: title before: red pixels {title_before}; after: {box}")
     check(bottom - top >= 45, f"the new title is only {bottom - top + 1} px tall: not 50 points")
@@ -191,13 +198,11 @@ def test(session):
     check(right >= 480, f"the new title ends at x={right}: too short for {TITLE_TEXT!r} shown literally")
     ok(f"the title line shows the typed text literally at 50 points (red pixels {box})")
 
-    moved = e2e.red_mask_difference(start, picture, FIGURES)
-    check(moved <= 0.05, f"the clock figures changed ({moved:.0%} of their red pixels) although Start was "
-                         "only clicked behind the modal dialog")
+    check(last["moved"] <= 0.05, f"the clock figures changed ({last['moved']:.0%} of their red pixels) although "
+                                 "Start was only clicked behind the modal dialog")
     ok("the click on Start behind the modal dialog did not start the clock")
 
-    everywhere = [(px, py) for px in range(0, MAIN_WIDTH, 9) for py in range(290, 430, 9)]
-    share, both = checkerboard_share(picture, everywhere)
+    share, both = last["background"]
     check(share >= 0.9 and both, "below the clock the background is not the chosen picture: "
                                  + describe_colours(picture, everywhere))
     ok("with the dialog closed the whole background is the chosen picture")
