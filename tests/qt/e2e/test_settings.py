@@ -2,7 +2,6 @@
 is not a picture, and a cancelled choice."""
 
 import os
-import time
 
 import e2e_support as e2e
 from e2e_support import check, ok
@@ -86,9 +85,9 @@ def choose_file(session, dialog, path, known):
     return name
 
 
-def still_open(session, window, seconds=1.0):
-    time.sleep(seconds)
-    session.assert_running()
+def still_open(session, window):
+    """Whether window is still shown once the program has handled the input sent before."""
+    session.sync(window)
     return window in session.program_windows()
 
 
@@ -135,7 +134,7 @@ def test(session):
     behind = (MAIN_WIDTH - 6, START_BUTTON[1] + 16)
     check(main_geometry[0] + behind[0] >= x + w, "Start is not visible beside the settings dialog")
     session.click(main, *behind)
-    check(still_open(session, dialog, 0.5), "the settings dialog closed when the main window was clicked")
+    check(still_open(session, dialog), "the settings dialog closed when the main window was clicked")
 
     # The title box has the focus when the dialog opens.
     session.wait_focus(dialog, "settings dialog (after the click on the main window)")
@@ -221,7 +220,7 @@ def test(session):
     session.wait_focus(box, "warning")
     session.key("Return")
     check(session.wait_gone(box, 15), "Return did not dismiss the warning")
-    check(still_open(session, dialog, 0.5), "the settings dialog closed with the warning")
+    check(still_open(session, dialog), "the settings dialog closed with the warning")
     _, after_warning = session.window_shot(main, "after-warning")
     share, both = checkerboard_share(after_warning, background)
     check(share >= 0.9 and both, "the background changed after the file that is not a picture: "
@@ -232,8 +231,7 @@ def test(session):
     # Without a window manager nobody gives the focus back when the warning goes.
     session.focus(dialog)
     choose_file(session, dialog, None, {main})
-    time.sleep(1.0)
-    session.assert_running()
+    session.sync(dialog)
     windows = session.program_windows()
     check(sorted(windows) == sorted([main, dialog]),
           f"after cancelling the file dialog the program shows windows {windows}, expected only the main "
