@@ -26,7 +26,8 @@
 namespace {
 
 // A field of /proc/self/status in KiB ("VmRSS", "VmHWM"), or -1.
-long statusKiB(const char* field) {
+long statusKiB(const char* field)
+{
     std::ifstream status("/proc/self/status");
     std::string line;
     const std::string prefix = std::string(field) + ":";
@@ -38,20 +39,23 @@ long statusKiB(const char* field) {
 }
 
 // Resets VmHWM to the current resident size (Linux 4.0 and later).
-bool resetPeak() {
+bool resetPeak()
+{
     std::ofstream clear("/proc/self/clear_refs");
     clear << "5";
     clear.flush();
     return bool(clear);
 }
 
-double mib(long kib) {
+double mib(long kib)
+{
     return double(kib) / 1024.0;
 }
 
 // Resident size once the allocator has handed back what it keeps for reuse: glibc holds on to
 // freed blocks below its (self-raising) mmap threshold, which looks like growth but is not.
-long trimmedRssKiB() {
+long trimmedRssKiB()
+{
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
@@ -65,7 +69,8 @@ struct Measurement {
     long rssAfterKiB = 0;
 };
 
-template <typename Work> Measurement measure(Work work) {
+template <typename Work> Measurement measure(Work work)
+{
     Measurement m;
     resetPeak();
     m.rssBeforeKiB = statusKiB("VmRSS");
@@ -78,22 +83,22 @@ template <typename Work> Measurement measure(Work work) {
     return m;
 }
 
-void print(const char* what, const Measurement& m) {
-    std::printf("%-44s %9.1f ms   peak +%7.1f MiB   (RSS %.1f -> peak %.1f -> %.1f MiB)\n", what,
-                m.milliseconds, mib(m.peakKiB - m.rssBeforeKiB), mib(m.rssBeforeKiB), mib(m.peakKiB),
-                mib(m.rssAfterKiB));
+void print(const char* what, const Measurement& m)
+{
+    std::printf("%-44s %9.1f ms   peak +%7.1f MiB   (RSS %.1f -> peak %.1f -> %.1f MiB)\n", what, m.milliseconds,
+                mib(m.peakKiB - m.rssBeforeKiB), mib(m.rssBeforeKiB), mib(m.peakKiB), mib(m.rssAfterKiB));
 }
 
 // Made in a child process, so that the 192 MB source image never counts in this one's peak.
-bool makePicture(const QString& path, QSize size) {
+bool makePicture(const QString& path, QSize size)
+{
     const pid_t child = fork();
     if (child < 0)
         return false;
     if (child == 0) {
         const QByteArray jpeg = tikora::fixtures::encode(tikora::fixtures::photoLike(size), "jpeg", 90);
         QFile file(path);
-        const bool written =
-            !jpeg.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(jpeg) == jpeg.size();
+        const bool written = !jpeg.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(jpeg) == jpeg.size();
         file.close();
         _exit(written ? 0 : 1);
     }
@@ -103,7 +108,8 @@ bool makePicture(const QString& path, QSize size) {
 
 } // namespace
 
-int main() {
+int main()
+{
     QTemporaryDir dir;
     if (!dir.isValid()) {
         std::fprintf(stderr, "no temporary directory\n");
@@ -132,8 +138,7 @@ int main() {
                 double(reduced.width()) * reduced.height() * 4 / (1024.0 * 1024.0));
 
     QString refusal;
-    print("LoadPicture at full size",
-          measure([&] { refusal = tikora::forms::LoadPicture(path, QSize()).reason; }));
+    print("LoadPicture at full size", measure([&] { refusal = tikora::forms::LoadPicture(path, QSize()).reason; }));
     std::printf("  -> %s\n", refusal.isEmpty() ? "loaded" : qPrintable(refusal));
 
     // What a plain QImage(path) would cost without any limit, for comparison.

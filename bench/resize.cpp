@@ -172,8 +172,8 @@ int main(int argc, char** argv)
     QElapsedTimer clock;
 
     std::printf("platform %s, picture %dx%d, %d rounds, %d label repaints per size and round\n",
-                qPrintable(QApplication::platformName()), image->picture().width(),
-                image->picture().height(), rounds, labelRepaints);
+                qPrintable(QApplication::platformName()), image->picture().width(), image->picture().height(), rounds,
+                labelRepaints);
 
     for (int round = 0; round < rounds; ++round) {
         for (const QSize& size : sizes) {
@@ -183,8 +183,8 @@ int main(int argc, char** argv)
             form.resize(size);
             r.resizeCall.add(msSince(clock));
             if (form.size() != size) {
-                std::fprintf(stderr, "the window did not take %dx%d (it is %dx%d)\n", size.width(),
-                             size.height(), form.width(), form.height());
+                std::fprintf(stderr, "the window did not take %dx%d (it is %dx%d)\n", size.width(), size.height(),
+                             form.width(), form.height());
                 return 1;
             }
             r.layout.add(form.lastLayoutMs);
@@ -226,10 +226,9 @@ int main(int argc, char** argv)
             }
             // The two digits' box in the window, as the label lays them out (digits are all
             // of one width in the clock font's substitutes).
-            const QRect digits =
-                QFontMetrics(labhm->font())
-                    .boundingRect(labhm->rect(), int(labhm->alignment()), QStringLiteral("88"))
-                    .intersected(labhm->rect());
+            const QRect digits = QFontMetrics(labhm->font())
+                                     .boundingRect(labhm->rect(), int(labhm->alignment()), QStringLiteral("88"))
+                                     .intersected(labhm->rect());
             for (int i = 0; i < labelRepaints; ++i) {
                 clock.start();
                 labhm->repaint(digits);
@@ -262,10 +261,9 @@ int main(int argc, char** argv)
 
     for (const QSize& size : sizes) {
         const SizeResults& r = results[size.width()];
-        std::printf("\n%dx%d  (Labhm %dx%d at %d,%d; Image1 %dx%d = %.1f MB scaled)\n", size.width(),
-                    size.height(), r.labelRect.width(), r.labelRect.height(), r.labelRect.x(),
-                    r.labelRect.y(), r.imageRect.width(), r.imageRect.height(),
-                    double(r.imageRect.width()) * r.imageRect.height() * 4 / 1e6);
+        std::printf("\n%dx%d  (Labhm %dx%d at %d,%d; Image1 %dx%d = %.1f MB scaled)\n", size.width(), size.height(),
+                    r.labelRect.width(), r.labelRect.height(), r.labelRect.x(), r.labelRect.y(), r.imageRect.width(),
+                    r.imageRect.height(), double(r.imageRect.width()) * r.imageRect.height() * 4 / 1e6);
         std::printf("                 min / median /  max ms\n");
         std::printf("  resize()     %s\n", r.resizeCall.text().c_str());
         std::printf("  layout       %s\n", r.layout.text().c_str());

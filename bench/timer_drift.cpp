@@ -164,13 +164,11 @@ void printFastSummary(const FastTicks& run, double seconds, double intervalMs)
     for (size_t i = 1; i < a.size(); ++i)
         gaps.push_back(a[i] - a[i - 1]);
     const double gridSlots = seconds * 1000.0 / intervalMs;
-    std::printf("  %-22s %5zu ticks in %.1f s = %6.1f ticks/s (of %.0f)  missing %4.0f",
-                run.name, a.size(), seconds, double(a.size()) / seconds, 1000.0 / intervalMs,
-                std::max(0.0, gridSlots - double(a.size())));
+    std::printf("  %-22s %5zu ticks in %.1f s = %6.1f ticks/s (of %.0f)  missing %4.0f", run.name, a.size(), seconds,
+                double(a.size()) / seconds, 1000.0 / intervalMs, std::max(0.0, gridSlots - double(a.size())));
     if (!gaps.empty()) {
-        std::printf("  gaps min %.2f / median %.2f / max %.2f ms",
-                    *std::min_element(gaps.begin(), gaps.end()), median(gaps),
-                    *std::max_element(gaps.begin(), gaps.end()));
+        std::printf("  gaps min %.2f / median %.2f / max %.2f ms", *std::min_element(gaps.begin(), gaps.end()),
+                    median(gaps), *std::max_element(gaps.begin(), gaps.end()));
     }
     std::printf("\n");
 }

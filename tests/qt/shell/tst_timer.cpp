@@ -40,10 +40,13 @@ private slots:
         connect(&timer, &Timer::timer, [&] {
             ++ticks;
             if (inThisGo++ == 0) {
-                QMetaObject::invokeMethod(&owner, [&] {
-                    goes.push_back(inThisGo);
-                    inThisGo = 0;
-                }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    &owner,
+                    [&] {
+                        goes.push_back(inThisGo);
+                        inThisGo = 0;
+                    },
+                    Qt::QueuedConnection);
             }
             if (ticks == 1)
                 QThread::msleep(330); // the UI thread held up for several intervals
