@@ -1,6 +1,6 @@
 # make run      installs what is missing, builds and starts the clock
 # make test     installs what is missing, builds and runs every test, then again under ASan+UBSan
-# make package  builds a Debian package with CPack
+# make package  builds a Debian package with CPack (build/tikora_*.deb)
 
 .PHONY: all deps build run test test-sanitize package bench clean
 
@@ -14,7 +14,7 @@ build: deps
 	cmake --build --preset default
 
 run: build
-	./build/Tikora软件
+	./build/tikora
 
 test: build
 	ctest --preset default

@@ -37,7 +37,7 @@ esac
 
 build=${1:?usage: bench/run.sh BUILD_DIR}
 build=$(cd "$build" && pwd) || exit 2
-program="$build/Tikora软件"
+program="$build/tikora"
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 cpu_seconds=${CPU_SECONDS:-20}

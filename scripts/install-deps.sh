@@ -4,12 +4,15 @@
 set -euo pipefail
 
 packages=(
-  # build and package
-  g++ cmake ninja-build make qt6-base-dev qt6-base-dev-tools libgl-dev pkg-config
+  # build and package (dpkg-shlibdeps from dpkg-dev finds the package's dependencies; CPack
+  # needs file to tell programs from data)
+  g++ cmake ninja-build make qt6-base-dev qt6-base-dev-tools libgl-dev pkg-config dpkg-dev file
   # the time-up sound, from the desktop's sound theme
   libcanberra-dev sound-theme-freedesktop
   # tests of the shared core, which has no Qt
   libgtest-dev
+  # checks of the C++ formatting, the AppStream metainfo and the Debian package
+  clang-format appstream lintian
   # Chinese texts of Qt's own dialogs
   qt6-translations-l10n
   # font substitutes for the Windows faces the windows were designed with

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Checks tikora.desktop: desktop-file-validate is silent, and the keys the
-launcher menus show have the program's name, icon and command.
+"""Checks the desktop entry: desktop-file-validate is silent, the keys the
+launcher menus show have the program's name, icon and command, and the file
+is named after the application id that its icon and window class go with.
 
-    desktop_file.py PATH/TO/tikora.desktop
+    desktop_file.py PATH/TO/APP_ID.desktop APP_ID
 """
 
 import os
@@ -19,9 +20,10 @@ EXPECTED = [
     ("Type", "Application"),
     ("Name", "Tikora软件"),
     ("Name[zh_CN]", "Tikora软件"),
-    ("Exec", "Tikora软件"),
-    ("Icon", "tikora"),
+    ("Exec", "tikora"),
     ("Terminal", "false"),
+    # The program's application name, which Qt makes the X11 window class.
+    ("StartupWMClass", "Tikora"),
 ]
 REQUIRED_CATEGORIES = {"Utility", "Clock"}
 COMMENT_TEXT = "团购倒计时"
@@ -52,10 +54,11 @@ def parse_entry(f, text):
 
 
 def main():
-    if len(sys.argv) != 2:
-        die(NAME, "usage: desktop_file.py PATH/TO/tikora.desktop")
-    path = sys.argv[1]
+    if len(sys.argv) != 3:
+        die(NAME, "usage: desktop_file.py PATH/TO/APP_ID.desktop APP_ID")
+    path, app_id = sys.argv[1:]
     f = Failures(NAME)
+    f.equal("file name", os.path.basename(path), app_id + ".desktop")
 
     validate = need_tool(NAME, "desktop-file-validate", "desktop-file-utils")
     run = subprocess.run([validate, path], capture_output=True, text=True)
@@ -70,7 +73,7 @@ def main():
     except UnicodeDecodeError as error:
         die(NAME, "%s is not UTF-8: %s" % (path, error))
     keys = parse_entry(f, text)
-    for key, value in EXPECTED:
+    for key, value in EXPECTED + [("Icon", app_id)]:
         f.equal(key, keys.get(key), value)
     categories = set(filter(None, keys.get("Categories", "").split(";")))
     f.check(REQUIRED_CATEGORIES <= categories,

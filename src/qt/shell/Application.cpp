@@ -30,9 +30,12 @@ QIcon applicationIcon()
 void setUpApplication(QApplication& app)
 {
     // No display name is set: Qt would append it to every window title.
-    QApplication::setApplicationName(forms::toQString(kExecutableName));
+    // On X11 the application name is the window class, which the desktop entry names in
+    // StartupWMClass so that task bars put the window under the entry's icon: ASCII, like the
+    // command. Wayland compositors match the desktop file name instead.
+    QApplication::setApplicationName(QStringLiteral("Tikora"));
     QApplication::setApplicationVersion(QStringLiteral(TIKORA_VERSION_TEXT));
-    QApplication::setDesktopFileName(QStringLiteral("tikora"));
+    QApplication::setDesktopFileName(QStringLiteral(TIKORA_APP_ID));
     QApplication::setWindowIcon(applicationIcon());
 
     const QLocale chinese(QLocale::Chinese, QLocale::China);

@@ -33,7 +33,10 @@ private slots:
 
     void identity()
     {
-        QCOMPARE(QApplication::applicationName(), QString("Tikora软件"));
+        // The window class on X11, which the desktop entry's StartupWMClass names.
+        QCOMPARE(QApplication::applicationName(), QString("Tikora"));
+        QCOMPARE(QGuiApplication::desktopFileName(), QString("io.github.tikora.Tikora"));
+        QCOMPARE(QApplication::applicationVersion(), QString("1.0.0.31"));
         QCOMPARE(QLocale().language(), QLocale::Chinese);
         QCOMPARE(QLocale().territory(), QLocale::China);
         QCOMPARE(forms::toQString(kApplicationTitle), QString("Tikora1.0版"));
