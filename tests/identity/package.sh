@@ -12,6 +12,7 @@ need dpkg-deb dpkg
 need dpkg-shlibdeps dpkg-dev
 need file file
 need lintian lintian
+need appstreamcli appstream
 
 cpack --config "$build_dir/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1 || { cat "$out/cpack.log"; exit 1; }
 deb=$(ls "$out"/*.deb)
@@ -82,6 +83,9 @@ check "copyright is machine-readable" \
   'head -n1 "$copyright" | grep -qx "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"'
 check "copyright carries the licence of LICENSE" \
   'grep -q "^License: Expat$" "$copyright" && grep -q "^ $(grep -m1 "^THE SOFTWARE IS PROVIDED" "$source_dir/LICENSE")$" "$copyright"'
+
+# The installed tree as software centres read it: metainfo, its desktop entry and icon.
+check "appstreamcli validate-tree" 'appstreamcli validate-tree --no-net --no-color "$extract" >"$out/appstream.log" 2>&1 || { cat "$out/appstream.log"; false; }'
 
 # lintian's default profile; E: errors, W: warnings. Overrides, each with its reason, are
 # in the package.
