@@ -69,6 +69,9 @@ for lib in $(readelf -d "$program" | awk -F'[][]' '/NEEDED/{print $2}'); do
 done
 check "no RPATH or RUNPATH" '! readelf -d "$program" | grep -Eq "RPATH|RUNPATH"'
 check "stripped" '! readelf -S "$program" | grep -Eq "\.symtab|\.debug_"'
+check "the desktop entry starts the packaged command" \
+  'exec=$(sed -n "s/^Exec=\([^ ]*\).*/\1/p" "$extract/usr/share/applications/$app_id.desktop");
+   [ -n "$exec" ] && [ -f "$extract/usr/bin/$exec" ] && [ -x "$extract/usr/bin/$exec" ]'
 check "answers --version without a display" \
   '[ "$(env -u DISPLAY -u WAYLAND_DISPLAY "$program" --version)" = "Tikora软件 $version" ]'
 
