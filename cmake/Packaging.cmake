@@ -85,6 +85,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "qt6-translations-l10n, fonts-arphic-gkai00mp, fonts-arphic-gbsn00lp, fonts-liberation2")
 # Emoji in a title need a colour emoji font; Wayland sessions run the program natively
-# with Qt's Wayland plugin (without it, through XWayland).
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-color-emoji, qt6-wayland")
+# with Qt's Wayland plugin (without it, through XWayland); the time-up sound comes from the
+# freedesktop sound theme. Without any of them the clock still works.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-color-emoji, qt6-wayland, sound-theme-freedesktop")
 include(CPack)

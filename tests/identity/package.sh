@@ -44,7 +44,7 @@ names() {
     awk -v p="$2" '$0 == p || index($0, p " ") == 1 || (p ~ /\(>= $/ && index($0, p) == 1) { f = 1 } END { exit !f }'
 }
 # Found by dpkg-shlibdeps, so with the lowest version the program needs.
-for pkg in libqt6widgets6 libqt6gui6 libqt6core6 libqt6dbus6 libc6 libstdc++6; do
+for pkg in libqt6widgets6 libqt6gui6 libqt6core6 libqt6dbus6 libcanberra0 libc6 libstdc++6; do
   check "depends on $pkg with a version" 'names "$depends" "$pkg (>= "'
 done
 # Loaded at run time, so named by hand.
@@ -52,7 +52,7 @@ for pkg in qt6-translations-l10n fonts-arphic-gkai00mp fonts-arphic-gbsn00lp fon
   check "depends on $pkg" 'names "$depends" "$pkg"'
 done
 recommends=$(dpkg-deb -f "$deb" Recommends)
-for pkg in fonts-noto-color-emoji qt6-wayland; do
+for pkg in fonts-noto-color-emoji qt6-wayland sound-theme-freedesktop; do
   check "recommends $pkg" 'names "$recommends" "$pkg"'
 done
 
