@@ -99,9 +99,14 @@ int main()
         {"JPEG cut off after 20 KB", screen,
          [] { return fixtures::encode(fixtures::photoLike(QSize(1600, 1200)), "jpeg", 90).left(20 * 1024); }},
         {"baseline JPEG 5000x4000, 20000 tiny scans", screen,
-         [] { return fixtures::withTinyScans(fixtures::encode(fixtures::photoLike(QSize(5000, 4000)), "jpeg", 20), 20000); }},
+         [] {
+             return fixtures::withTinyScans(fixtures::encode(fixtures::photoLike(QSize(5000, 4000)), "jpeg", 20),
+                                            20000);
+         }},
         {"progressive JPEG 5000x4000, 490 tiny scans", screen,
-         [] { return fixtures::withTinyScans(fixtures::progressiveJpeg(fixtures::photoLike(QSize(5000, 4000))), 480); }},
+         [] {
+             return fixtures::withTinyScans(fixtures::progressiveJpeg(fixtures::photoLike(QSize(5000, 4000))), 480);
+         }},
         {"progressive JPEG 5000x4000", screen,
          [] { return fixtures::progressiveJpeg(fixtures::photoLike(QSize(5000, 4000))); }},
         {"RGBA PNG 5400x5400 to screen", screen,
@@ -126,8 +131,8 @@ int main()
          }},
         {"JPEG 4000x3000 turned (Exif 6)", screen,
          [] {
-             return fixtures::withExifOrientation(
-                 fixtures::encode(fixtures::photoLike(QSize(4000, 3000)), "jpeg", 90), 6);
+             return fixtures::withExifOrientation(fixtures::encode(fixtures::photoLike(QSize(4000, 3000)), "jpeg", 90),
+                                                  6);
          }},
     };
 
@@ -151,9 +156,9 @@ int main()
             const tikora::forms::LoadedPicture picture = tikora::forms::LoadPicture(path, c.display);
             const double ms = double(timer.nsecsElapsed()) / 1e6;
             const double peak = double(statusKiB("VmHWM") - before) / 1024;
-            const QString outcome = picture.ok()
-                                        ? QStringLiteral("%1 x %2").arg(picture.image.width()).arg(picture.image.height())
-                                        : picture.reason;
+            const QString outcome =
+                picture.ok() ? QStringLiteral("%1 x %2").arg(picture.image.width()).arg(picture.image.height())
+                             : picture.reason;
             std::printf("%-44s %9.0f %9.1f %10.1f  %s\n", c.name, fileKiB, ms, peak, qPrintable(outcome));
             return true;
         });

@@ -8,7 +8,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-fuzz-coverage
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    -DTIKORA_FUZZ=ON -DTIKORA_TESTS=OFF -DTIKORA_FUZZ_COVERAGE=ON > /dev/null
+    -DTIKORA_FUZZ=ON -DBUILD_TESTING=OFF -DTIKORA_FUZZ_COVERAGE=ON > /dev/null
 cmake --build "$build" -j2 --target fuzz_picture_loader fuzz_picture_path > /dev/null
 
 loader=() path=() target=loader

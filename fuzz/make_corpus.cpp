@@ -67,8 +67,8 @@ int main(int argc, char** argv)
     ok &= store(dir, "cut-data.jpg", jpeg.left(fixtures::jpegScanDataOffset(jpeg) + 40));
     ok &= store(dir, "top-down.bmp", fixtures::topDownBmp(picture));
     ok &= store(dir, "progressive-many-scans.jpg", fixtures::withTinyScans(fixtures::progressiveJpeg(picture), 490));
-    ok &= store(dir, "progressive-too-many-scans.jpg",
-                fixtures::withTinyScans(fixtures::progressiveJpeg(picture), 520));
+    ok &=
+        store(dir, "progressive-too-many-scans.jpg", fixtures::withTinyScans(fixtures::progressiveJpeg(picture), 520));
     ok &= store(dir, "baseline-extra-scans.jpg", fixtures::withTinyScans(jpeg, 3));
     ok &= store(dir, "baseline-20000-scans.jpg", fixtures::withTinyScans(jpeg, 20000));
     QImage deep = translucent.convertToFormat(QImage::Format_RGBA64);

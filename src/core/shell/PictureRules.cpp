@@ -25,9 +25,8 @@ std::uint32_t le32(Bytes b, std::size_t at)
 
 bool startsWith(Bytes b, std::string_view prefix)
 {
-    return b.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), b.begin(), [](char c, std::uint8_t u) {
-               return std::uint8_t(c) == u;
-           });
+    return b.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), b.begin(),
+                                                   [](char c, std::uint8_t u) { return std::uint8_t(c) == u; });
 }
 
 // Walks a JPEG from its start-of-image marker to its end-of-image marker, jumping over every

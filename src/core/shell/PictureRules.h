@@ -58,9 +58,9 @@ struct JpegScans {
 
 struct Header {
     Format format = Format::Unknown;
-    Size size;               // as stored, before any orientation tag; top-down BMPs too
+    Size size;                    // as stored, before any orientation tag; top-down BMPs too
     int decodedBitsPerPixel = 32; // what a decoder produces: 16-bit PNGs decode to 64
-    bool complete = false;   // the data runs to its end marker or covers every row
+    bool complete = false;        // the data runs to its end marker or covers every row
     JpegScans jpeg;
 };
 
@@ -81,11 +81,11 @@ struct DecodePlan {
     std::uint64_t decoderBytes = 0; // the decoder's own buffers while it runs (JPEG coefficients)
     Size decoded;                   // what the decoder hands over
     int decodedBitsPerPixel = 32;
-    bool decoderScales = false;     // the decoder makes `scaled` itself from a larger `decoded`
-    Size scaled;                    // the picture at display size, in the file's orientation
-    int workBitsPerPixel = 32;      // the format scaling works in: 32, or 64 for 16-bit pictures
-    bool convertsInPlace = true;    // decoded to work format reuses the same buffer
-    bool turned = false;            // the orientation tag asks for a turned copy
+    bool decoderScales = false;  // the decoder makes `scaled` itself from a larger `decoded`
+    Size scaled;                 // the picture at display size, in the file's orientation
+    int workBitsPerPixel = 32;   // the format scaling works in: 32, or 64 for 16-bit pictures
+    bool convertsInPlace = true; // decoded to work format reuses the same buffer
+    bool turned = false;         // the orientation tag asks for a turned copy
 };
 
 // The highest total any step of `plan` holds at once, in bytes.

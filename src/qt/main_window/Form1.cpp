@@ -13,10 +13,10 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPushButton>
-#include <QtConcurrent>
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
+#include <QtConcurrent>
 
 namespace tikora {
 

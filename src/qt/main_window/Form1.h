@@ -49,8 +49,7 @@ public:
     void loadBackground(const QString& path);
     bool isLoadingBackground() const { return pendingPicture_ != nullptr; }
 
-    using PictureLoaderFunction =
-        std::function<forms::LoadedPicture(const QString&, QSize, const forms::LoadControl&)>;
+    using PictureLoaderFunction = std::function<forms::LoadedPicture(const QString&, QSize, const forms::LoadControl&)>;
     // What loads the pictures, and how long one may take: for tests.
     void setPictureLoader(PictureLoaderFunction loader) { pictureLoader_ = std::move(loader); }
     void setPictureTimeLimit(std::chrono::milliseconds limit) { pictureTimeLimit_ = limit; }

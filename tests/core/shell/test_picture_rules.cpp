@@ -319,7 +319,8 @@ TEST(PictureRules, PeakMemoryCountsEveryCopy)
     EXPECT_EQ(peakBytes(deep), 5400ULL * 5400 * 8 + 1920ULL * 1920 * 8);
     EXPECT_GT(peakBytes(deep), 128 * MiB);
     // A palette picture: the 32-bit copy lives beside the 8-bit one.
-    DecodePlan palette{.decoded = {4000, 4000}, .decodedBitsPerPixel = 8, .scaled = {4000, 4000}, .convertsInPlace = false};
+    DecodePlan palette{
+        .decoded = {4000, 4000}, .decodedBitsPerPixel = 8, .scaled = {4000, 4000}, .convertsInPlace = false};
     EXPECT_EQ(peakBytes(palette), 4000ULL * 4000 * 5);
     // The file itself and the decoder's coefficients count while the decoder runs.
     DecodePlan jpegPlan{.inputBytes = 1000, .decoderBytes = 5000, .decoded = {100, 100}, .scaled = {100, 100}};

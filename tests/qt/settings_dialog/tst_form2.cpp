@@ -16,10 +16,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QThread>
-#include <QThreadPool>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QThreadPool>
 
 #include <atomic>
 #include <functional>
@@ -370,7 +370,8 @@ private slots:
         });
         form.loadBackground(path);
         QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 20000);
-        QVERIFY2(loaded.first().at(1).toString().contains("打开的时间太长"), qPrintable(loaded.first().at(1).toString()));
+        QVERIFY2(loaded.first().at(1).toString().contains("打开的时间太长"),
+                 qPrintable(loaded.first().at(1).toString()));
         QTRY_VERIFY_WITH_TIMEOUT(text.contains("打开的时间太长"), 20000);
         QVERIFY(!form.isLoadingBackground());
         QCOMPARE(form.Image1().picture(), before);

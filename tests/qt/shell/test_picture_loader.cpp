@@ -335,7 +335,8 @@ void TestPictureLoader::refused_data()
         << "baseline JPEG with 20000 scans"
         << QStringLiteral("这张 JPEG 图片的扫描段多得不正常（20001 段，而它只有 3 个颜色分量），无法载入");
     QTest::newRow("16-bit RGBA PNG claiming 4096 × 4000")
-        << "16-bit RGBA PNG claiming 4096 × 4000" << QStringLiteral("图片太大（4096 × 4000 像素），超出了可以载入的范围");
+        << "16-bit RGBA PNG claiming 4096 × 4000"
+        << QStringLiteral("图片太大（4096 × 4000 像素），超出了可以载入的范围");
     QTest::newRow("16-bit RGBA PNG claiming 5000 × 5000")
         << "16-bit RGBA PNG claiming 5000 × 5000" << QStringLiteral("图片太大（5000 × 5000 像素）");
     QTest::newRow("JPEG with a broken Huffman table") << "JPEG with a broken Huffman table" << damaged;
@@ -568,7 +569,7 @@ void TestPictureLoader::rleBmpShowsNoLeftoverMemory()
     le(0xffffff, 4); // index 1: white
     for (int row = 0; row < 24; ++row)
         bmp.append(QByteArray("\x40\x01\0\0", 4)); // 64 white pixels, end of line
-    bmp.append(QByteArray("\0\x01", 2));            // end of bitmap
+    bmp.append(QByteArray("\0\x01", 2));           // end of bitmap
     for (int round = 0; round < 3; ++round) {
         // Leave freed memory full of a recognisable pattern for the decoder to be given.
         QByteArray litter(64 * 64 * 4, char(0x5a));

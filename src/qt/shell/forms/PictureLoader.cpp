@@ -41,7 +41,8 @@ public:
     explicit Stop(const LoadControl& control)
         : deadline_(control.timeLimit.count() > 0 ? QDeadlineTimer(control.timeLimit) : QDeadlineTimer::Forever)
         , cancelled_(control.cancelled)
-    {}
+    {
+    }
     bool now()
     {
         if (cancelled_ && cancelled_->load(std::memory_order_relaxed))
@@ -301,7 +302,8 @@ LoadedPicture decodeBytes(const QByteArray& bytes, QSize displaySize, Stop& stop
     if (!read || image.isNull()) {
         const int limitMb = QImageReader::allocationLimit();
         const std::uint64_t largest = pictures::rowBytes(plan.decoded.width, 32) * std::uint64_t(plan.decoded.height);
-        if (reader.error() == QImageReader::InvalidDataError && limitMb > 0 && largest > std::uint64_t(limitMb) * kMebibyte)
+        if (reader.error() == QImageReader::InvalidDataError && limitMb > 0 &&
+            largest > std::uint64_t(limitMb) * kMebibyte)
             return failure(reason::tooLargeForEnvironment(shown, limitMb)); // a lower limit from the environment
         return failure(reasonForReadError(reader.error()));
     }
