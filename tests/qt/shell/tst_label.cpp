@@ -154,11 +154,15 @@ private slots:
         QTest::addColumn<QString>("after");
         QTest::addColumn<bool>("leftDigitRepainted");
         QTest::addColumn<bool>("rightDigitRepainted");
-        QTest::newRow("both digits") << "99" << "88" << true << true;
-        QTest::newRow("last digit") << "98" << "97" << false << true;
-        QTest::newRow("first digit") << "19" << "09" << true << false;
+        QTest::newRow("both digits") << "99"
+                                     << "88" << true << true;
+        QTest::newRow("last digit") << "98"
+                                    << "97" << false << true;
+        QTest::newRow("first digit") << "19"
+                                     << "09" << true << false;
         // Centred text of another width moves every character.
-        QTest::newRow("narrower") << "10:" << "9:" << true << true;
+        QTest::newRow("narrower") << "10:"
+                                  << "9:" << true << true;
     }
     void newTextRepaintsOnlyWhatChanged()
     {

@@ -6,8 +6,8 @@
 #include "ImageBox.h"
 
 #include <QEvent>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPainterPath>
 #include <QRawFont>
 #include <QTextLayout>
@@ -258,9 +258,8 @@ QRegion Label::changedArea(const TextLayout& from, const TextLayout& to) const
         return QRegion(from.box) + to.box;
     // A character left where it was needs no repainting, unless a changed one overlaps it.
     const auto kept = [](const PlacedStamp& s, const TextLayout& other) {
-        return std::any_of(other.stamps.begin(), other.stamps.end(), [&s](const PlacedStamp& o) {
-            return o.character == s.character && o.corner == s.corner;
-        });
+        return std::any_of(other.stamps.begin(), other.stamps.end(),
+                           [&s](const PlacedStamp& o) { return o.character == s.character && o.corner == s.corner; });
     };
     QRegion area;
     for (const PlacedStamp& s : from.stamps)

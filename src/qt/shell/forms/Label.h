@@ -74,13 +74,13 @@ private:
         QChar character;
         QPixmap picture;
         QPointF corner;
-        QRect box;   // what the picture covers, in whole pixels
+        QRect box;    // what the picture covers, in whole pixels
         QPixmap cell; // the box as shown, picture over the backdrop; null without one
     };
     struct TextLayout {
-        QRect box;                  // textBox() of the text
-        bool stamped = false;       // drawn from stamps rather than by Qt
-        bool celled = false;        // every stamp has a cell, and no two boxes overlap
+        QRect box;                 // textBox() of the text
+        bool stamped = false;      // drawn from stamps rather than by Qt
+        bool celled = false;       // every stamp has a cell, and no two boxes overlap
         QList<PlacedStamp> stamps; // characters with ink, when stamped
     };
 
