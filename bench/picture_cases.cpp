@@ -7,6 +7,7 @@
 
 #include "PictureFixtures.h"
 #include "PictureLoader.h"
+#include "ProcessMemory.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,44 +22,11 @@
 #include <unistd.h>
 
 namespace fixtures = tikora::fixtures;
+using tikora::bench::inChild;
+using tikora::bench::resetPeak;
+using tikora::bench::statusKiB;
 
 namespace {
-
-long statusKiB(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(field) + ":";
-    while (std::getline(status, line)) {
-        if (line.rfind(prefix, 0) == 0)
-            return std::stol(line.substr(prefix.size()));
-    }
-    return -1;
-}
-
-bool resetPeak()
-{
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    clear.flush();
-    return bool(clear);
-}
-
-// Runs `work` in a child process; true when it exited with 0.
-bool inChild(const std::function<bool()>& work)
-{
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child < 0)
-        return false;
-    if (child == 0) {
-        const bool ok = work();
-        std::fflush(stdout);
-        _exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 bool store(const QString& path, const QByteArray& bytes)
 {

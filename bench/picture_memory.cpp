@@ -7,6 +7,7 @@
 
 #include "PictureFixtures.h"
 #include "PictureLoader.h"
+#include "ProcessMemory.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -25,27 +26,8 @@
 
 namespace {
 
-// A field of /proc/self/status in KiB ("VmRSS", "VmHWM"), or -1.
-long statusKiB(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(field) + ":";
-    while (std::getline(status, line)) {
-        if (line.rfind(prefix, 0) == 0)
-            return std::stol(line.substr(prefix.size()));
-    }
-    return -1;
-}
-
-// Resets VmHWM to the current resident size (Linux 4.0 and later).
-bool resetPeak()
-{
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    clear.flush();
-    return bool(clear);
-}
+using tikora::bench::resetPeak;
+using tikora::bench::statusKiB;
 
 double mib(long kib)
 {
@@ -92,18 +74,11 @@ void print(const char* what, const Measurement& m)
 // Made in a child process, so that the 192 MB source image never counts in this one's peak.
 bool makePicture(const QString& path, QSize size)
 {
-    const pid_t child = fork();
-    if (child < 0)
-        return false;
-    if (child == 0) {
+    return tikora::bench::inChild([&] {
         const QByteArray jpeg = tikora::fixtures::encode(tikora::fixtures::photoLike(size), "jpeg", 90);
         QFile file(path);
-        const bool written = !jpeg.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(jpeg) == jpeg.size();
-        file.close();
-        _exit(written ? 0 : 1);
-    }
-    int status = 0;
-    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        return !jpeg.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(jpeg) == jpeg.size();
+    });
 }
 
 } // namespace
