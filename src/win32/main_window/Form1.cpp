@@ -52,6 +52,12 @@ LRESULT CALLBACK SilentLabelProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lPa
         return 1;
     case WM_NCHITTEST:
         return HTTRANSPARENT;
+    case WM_SETTEXT:
+        // Stored as the window's text only: some STATIC implementations paint the new text at
+        // once, over the window's own drawing.
+        return DefWindowProcW(hwnd, uMsg, wParam, lParam);
+    case WM_SETFONT:
+        return DefSubclassProc(hwnd, uMsg, wParam, FALSE);
     default:
         break;
     }
@@ -182,6 +188,18 @@ LRESULT Form1::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_SIZE:
         Form_Resize(LOWORD(lParam), HIWORD(lParam));
+        return 0;
+    case WM_ACTIVATE:
+        // The focused button is remembered while another window is active, as dialogs do.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            const HWND focused = GetFocus();
+            if (focused && IsChild(hwnd_, focused))
+                focused_ = focused;
+        }
+        break;
+    case WM_SETFOCUS:
+        if (focused_ && IsWindow(focused_))
+            SetFocus(focused_);
         return 0;
     case WM_ERASEBKGND:
         return 1; // the paint covers every pixel

@@ -110,6 +110,7 @@ private:
     countdown::TickSchedule::Duration framePeriod_{};
 
     forms::Icon comgjszIcon_;
+    HWND focused_ = nullptr;
     HACCEL shortcuts_ = nullptr;
 
     // Full screen: the frame style and placement to go back to.

@@ -10,7 +10,6 @@
 #include "Text.h"
 
 #include <commctrl.h>
-#include <uxtheme.h>
 
 #include <algorithm>
 #include <cstring>
@@ -23,7 +22,7 @@ constexpr wchar_t kClassName[] = L"TikoraForm2";
 constexpr double kTitleFontPoints = 50;
 constexpr int kFirstControlId = 100;
 // Sizable, with a title bar and close box, without minimise and maximise buttons.
-constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
 
 const forms::ControlSpec* findSpec(const char* name)
 {
@@ -32,6 +31,35 @@ const forms::ControlSpec* findSpec(const char* name)
             return &spec;
     }
     return nullptr;
+}
+
+// The group box drawn by hand: its title is red, which a themed group box does not allow.
+LRESULT CALLBACK RedFrameProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+{
+    if (uMsg != WM_PAINT)
+        return DefSubclassProc(hwnd, uMsg, wParam, lParam);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    RECT box;
+    GetClientRect(hwnd, &box);
+    const std::wstring title = forms::windowText(hwnd);
+    const HFONT font = reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0));
+    forms::SelectObjectScope selected(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    RECT edge = box;
+    edge.top += metrics.tmHeight / 2;
+    DrawEdge(dc, &edge, EDGE_ETCHED, BF_RECT);
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, title.c_str(), int(title.size()), &extent);
+    const int indent = metrics.tmAveCharWidth;
+    RECT label{box.left + indent, box.top, box.left + indent + extent.cx + 4, box.top + metrics.tmHeight};
+    FillRect(dc, &label, GetSysColorBrush(COLOR_BTNFACE));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(255, 0, 0));
+    TextOutW(dc, label.left + 2, label.top, title.c_str(), int(title.size()));
+    EndPaint(hwnd, &ps);
+    return 0;
 }
 
 } // namespace
@@ -204,8 +232,7 @@ void Form2::createControls()
         case forms::Kind::Frame:
             control = CreateWindowExW(0, WC_BUTTONW, text.c_str(), WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | BS_GROUPBOX,
                                       x, y, w, h, hwnd_, menu, instance_, nullptr);
-            // A themed group box ignores the colour it is given; this one's title is red.
-            SetWindowTheme(control, L"", L"");
+            SetWindowSubclass(control, RedFrameProc, 0, 0);
             frame1_ = control;
             break;
         default:
@@ -229,6 +256,8 @@ void Form2::Comimg_Click()
         // The background the user had stays.
         forms::showWarning(hwnd_, forms::pictureLoadMessage(wjm, reason));
     }
+    // Disabled, the dialog lost its activation; it takes it back.
+    SetActiveWindow(hwnd_);
     SetFocus(comimg_);
 }
 

@@ -3,7 +3,6 @@
 #include "Text.h"
 
 #include <initguid.h>
-#include <propvarutil.h>
 #include <wincodec.h>
 #include <wrl/client.h>
 
@@ -183,23 +182,43 @@ Picture oriented(Picture source, int orientation)
     return out;
 }
 
-int orientationOf(IWICBitmapFrameDecode& frame)
+// The orientation tag (1-8) of a JPEG's EXIF block among its first bytes; 1 when there is
+// none. Read by hand: not every WIC implementation offers a JPEG's metadata.
+int jpegOrientation(const unsigned char* bytes, size_t length)
 {
-    ComPtr<IWICMetadataQueryReader> metadata;
-    if (FAILED(frame.GetMetadataQueryReader(&metadata)))
-        return 1;
-    PROPVARIANT value;
-    PropVariantInit(&value);
-    int orientation = 1;
-    for (const wchar_t* query : {L"/app1/ifd/{ushort=274}", L"/ifd/{ushort=274}"}) {
-        if (SUCCEEDED(metadata->GetMetadataByName(query, &value))) {
-            if (value.vt == VT_UI2)
-                orientation = value.uiVal;
-            PropVariantClear(&value);
-            break;
+    auto be16 = [&](size_t at) { return at + 2 <= length ? (bytes[at] << 8) | bytes[at + 1] : -1; };
+    size_t at = 2;
+    while (at + 4 <= length && bytes[at] == 0xFF) {
+        const int marker = bytes[at + 1];
+        const int segment = be16(at + 2);
+        if (marker == 0xDA || marker == 0xD9 || segment < 2)
+            break; // the picture data starts: no EXIF block before it
+        const size_t body = at + 4;
+        const size_t end = std::min(length, at + 2 + size_t(segment));
+        if (marker == 0xE1 && end >= body + 14 && std::memcmp(bytes + body, "Exif\0\0", 6) == 0) {
+            const unsigned char* tiff = bytes + body + 6;
+            const size_t size = end - body - 6;
+            const bool little = tiff[0] == 'I';
+            auto u16 = [&](size_t i) -> unsigned {
+                return i + 2 > size ? 0 : little ? tiff[i] | tiff[i + 1] << 8 : tiff[i] << 8 | tiff[i + 1];
+            };
+            auto u32 = [&](size_t i) -> size_t { return size_t(u16(little ? i : i + 2)) | size_t(u16(little ? i + 2 : i)) << 16; };
+            const size_t ifd = u32(4);
+            const unsigned entries = u16(ifd);
+            for (unsigned e = 0; e < entries; ++e) {
+                const size_t entry = ifd + 2 + size_t(e) * 12;
+                if (entry + 12 > size)
+                    break;
+                if (u16(entry) == 0x0112) {
+                    const unsigned value = u16(entry + 8);
+                    return value >= 1 && value <= 8 ? int(value) : 1;
+                }
+            }
+            return 1;
         }
+        at = at + 2 + size_t(segment);
     }
-    return orientation;
+    return 1;
 }
 
 // Transparent parts take the white behind the picture.
@@ -223,7 +242,8 @@ struct Decoded {
     std::string reason;
 };
 
-Decoded decode(IWICImagingFactory& factory, IWICBitmapDecoder& decoder, PixelSize display, bool forIcon)
+Decoded decode(IWICImagingFactory& factory, IWICBitmapDecoder& decoder, PixelSize display, bool forIcon,
+               int orientation)
 {
     GUID format{};
     if (FAILED(decoder.GetContainerFormat(&format)) || !isAcceptedFormat(format))
@@ -252,7 +272,6 @@ Decoded decode(IWICImagingFactory& factory, IWICBitmapDecoder& decoder, PixelSiz
         return {std::move(full), {}};
 
     layOverWhite(full);
-    const int orientation = format == GUID_ContainerFormatJpeg ? orientationOf(*frame.Get()) : 1;
     // The display is measured upright; a picture lying on its side is reduced before it is turned.
     const PixelSize target = orientation >= 5 ? PixelSize{display.height, display.width} : display;
     Picture picture = reduced(full, coverSize({full.width, full.height}, target));
@@ -308,12 +327,14 @@ LoadedPicture LoadPicture(const std::wstring& path, PixelSize display)
     if (size.QuadPart == 0)
         return failure(emptyFile());
 
-    std::array<unsigned char, 16> head{};
+    // Enough for the format and for the EXIF block, which comes first in a JPEG.
+    std::vector<unsigned char> head(64 * 1024);
     DWORD read = 0;
     if (!ReadFile(file.get(), head.data(), DWORD(head.size()), &read, nullptr))
         return failure(readFailed());
     if (!looksLikePicture(head.data(), read))
         return failure(notAPicture());
+    const int orientation = jpegOrientation(head.data(), read);
     LARGE_INTEGER start{};
     SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN);
 
@@ -325,7 +346,7 @@ LoadedPicture LoadPicture(const std::wstring& path, PixelSize display)
     if (FAILED(factory->CreateDecoderFromFileHandle(reinterpret_cast<ULONG_PTR>(file.get()), nullptr,
                                                     WICDecodeMetadataCacheOnDemand, &decoder)))
         return failure(notAPicture());
-    Decoded decoded = decode(*factory.Get(), *decoder.Get(), display, false);
+    Decoded decoded = decode(*factory.Get(), *decoder.Get(), display, false, orientation);
     if (!decoded.reason.empty())
         return failure(std::move(decoded.reason));
     return {std::move(decoded.picture), {}};
@@ -354,7 +375,8 @@ Picture resourcePicture(HINSTANCE instance, int id)
     decoder->GetContainerFormat(&format);
     // Icons keep their transparency; the background is decoded like a file, at its own size.
     const bool forIcon = format == GUID_ContainerFormatPng;
-    return decode(*factory.Get(), *decoder.Get(), {}, forIcon).picture;
+    const auto* data = static_cast<const unsigned char*>(bytes);
+    return decode(*factory.Get(), *decoder.Get(), {}, forIcon, forIcon ? 1 : jpegOrientation(data, length)).picture;
 }
 
 std::string pictureLoadMessage(const std::wstring& path, const std::string& reason)
