@@ -144,12 +144,15 @@ void Form1::show(int showCommand)
 {
     ShowWindow(hwnd_, showCommand);
     UpdateWindow(hwnd_);
-    // Start has the focus, so Space starts the count.
+    // The first button in tab order (Start) has the focus, so Space starts the count.
+    const Control* first = nullptr;
     for (const Control& c : controls_) {
-        if (c.spec->tabIndex >= 0 && c.hwnd && c.spec->kind == forms::Kind::CommandButton) {
-            SetFocus(c.hwnd);
-            break;
-        }
+        if (c.spec->kind == forms::Kind::CommandButton && (!first || c.spec->tabIndex < first->spec->tabIndex))
+            first = &c;
+    }
+    if (first) {
+        focused_ = first->hwnd;
+        SetFocus(first->hwnd);
     }
 }
 
