@@ -627,18 +627,23 @@ void Form1::toggleFullScreen()
             !GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &info))
             return;
         savedStyle_ = GetWindowLongPtrW(hwnd_, GWL_STYLE);
-        SetWindowLongPtrW(hwnd_, GWL_STYLE, savedStyle_ & ~LONG_PTR(WS_OVERLAPPEDWINDOW));
+        // Neither framed nor maximised while it covers the monitor.
+        SetWindowLongPtrW(hwnd_, GWL_STYLE, savedStyle_ & ~LONG_PTR(WS_OVERLAPPEDWINDOW | WS_MAXIMIZE));
         const RECT& m = info.rcMonitor;
         SetWindowPos(hwnd_, HWND_TOP, m.left, m.top, m.right - m.left, m.bottom - m.top,
                      SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
         fullScreen_ = true;
     } else {
-        // Back to exactly where it was, maximised or not.
-        SetWindowLongPtrW(hwnd_, GWL_STYLE, savedStyle_);
-        SetWindowPlacement(hwnd_, &savedPlacement_);
+        // Back to exactly where it was: its normal place first, then maximised again if it was.
+        fullScreen_ = false;
+        SetWindowLongPtrW(hwnd_, GWL_STYLE, savedStyle_ & ~LONG_PTR(WS_MAXIMIZE));
+        WINDOWPLACEMENT normal = savedPlacement_;
+        normal.showCmd = SW_SHOWNORMAL;
+        SetWindowPlacement(hwnd_, &normal);
         SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
-        fullScreen_ = false;
+        if (savedPlacement_.showCmd == SW_SHOWMAXIMIZED)
+            ShowWindow(hwnd_, SW_SHOWMAXIMIZED);
     }
 }
 
