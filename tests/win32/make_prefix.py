@@ -5,7 +5,9 @@ A zh_CN.UTF-8 locale is built with localedef into a private folder (LOCPATH poin
 it), so that Wine takes Chinese (PRC) as the user's locale and code page 936 for the program's
 texts; `wineboot --init` makes the prefix and `wineserver -w` waits until it is written. The
 program's Chinese faces (宋体, 隶书, 楷体_GB2312) are mapped to the CJK font from
-fonts-wqy-microhei, which Wine finds through fontconfig.
+fonts-wqy-microhei, which Wine finds through fontconfig. The tests run without a window
+manager, so Wine is told to manage its windows itself: it then draws their frames and title
+bars, and maximising and minimising change the real X windows.
 """
 
 import os
@@ -30,6 +32,9 @@ SETTINGS = r"""Windows Registry Editor Version 5.00
 
 [HKEY_CURRENT_USER\Control Panel\International]
 "Locale"="00000804"
+
+[HKEY_CURRENT_USER\Software\Wine\X11 Driver]
+"Managed"="N"
 """
 
 

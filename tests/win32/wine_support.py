@@ -3,9 +3,9 @@
 The Wine prefix lives in the test build folder (--work) and is made once per test run by
 make_prefix.py: a zh_CN.UTF-8 locale built with localedef into a private folder (LOCPATH),
 so that Wine runs with the Chinese code page, and the CJK font named for the program's
-Chinese faces. Each test starts its own Xvfb, a Wine virtual desktop filling it (Wine then
-draws frames and title bars itself and manages focus without a window manager), and the
-probe (tikora-probe.exe) that reads and drives windows from inside the same prefix.
+Chinese faces. Each test starts its own Xvfb (no window manager: Wine draws the frames
+itself) and the probe (tikora-probe.exe) that reads and drives windows from inside the
+same prefix.
 
 Standard library only. Nothing waits a fixed time: every wait polls for a state with a
 generous limit.
@@ -228,12 +228,13 @@ class Window:
         self.visible, self.enabled, self.zoomed, self.iconic, self.foreground = (v == "1" for v in f[:5])
         self.rect = tuple(int(v) for v in f[5:9])
         self.client = (int(f[9]), int(f[10]))
-        self.style = int(f[11], 16)
-        self.caption = f[12] if len(f) > 12 else ""
+        self.origin = (int(f[11]), int(f[12]))
+        self.style = int(f[13], 16)
+        self.caption = f[14] if len(f) > 14 else ""
 
 
 class Session:
-    """A private Xvfb with a Wine virtual desktop and the probe, in the run's prefix."""
+    """A private Xvfb with the probe running in the run's prefix."""
 
     def __init__(self, options, name):
         self.options = options
@@ -259,12 +260,9 @@ class Session:
         self.prefix.wineserver("-w")
         self.start_xvfb()
         self.env = self.prefix.environment(self.display)
-        # The virtual desktop named "Default" is the one every later program of this wineserver
-        # opens its windows on.
-        self.start(["explorer", f"/desktop=Default,{SCREEN_WIDTH}x{SCREEN_HEIGHT}"], "desktop")
         self.probe = Probe(os.path.join(self.build, "tests", "tikora-probe.exe"), self.env)
         self.probe.ask("top", timeout=120)
-        ok(f"Wine desktop {SCREEN_WIDTH}x{SCREEN_HEIGHT} on Xvfb {self.display}")
+        ok(f"Wine running on Xvfb {self.display}, {SCREEN_WIDTH}x{SCREEN_HEIGHT}")
         return self
 
     def __exit__(self, *exc):
@@ -298,7 +296,7 @@ class Session:
         self.display = ":" + number.strip().decode()
 
     def start(self, command, log_name):
-        """Starts a Windows program (wine COMMAND...) on the desktop."""
+        """Starts a Windows program: wine COMMAND..."""
         log = open(os.path.join(self.logs, f"{self.name}-{log_name}.log"), "wb")
         process = subprocess.Popen(["wine", *command], env=self.env, stdout=log, stderr=subprocess.STDOUT,
                                    stdin=subprocess.DEVNULL, preexec_fn=_die_with_parent,

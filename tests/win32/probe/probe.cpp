@@ -9,7 +9,8 @@
 //   children HWND           every descendant: hwnd, parent, id, visible, enabled, class,
 //                           x y w h relative to HWND's client area, style, text
 //   window HWND             visible, enabled, zoomed, iconic, foreground, window rect,
-//                           client width and height, style, caption
+//                           client width and height, client origin on the screen, style,
+//                           caption
 //   text HWND               the window's text
 //   click HWND              posts BM_CLICK (posted, so that a modal window it opens does not
 //                           block the probe)
@@ -19,6 +20,7 @@
 //   settext HWND TEXT       WM_SETTEXT
 //   show HWND N             ShowWindowAsync with SW_ value N
 //   clientsize HWND W H     resizes the window so that its client area is W x H
+//   move HWND X Y           moves the window's top-left corner to X, Y on the screen
 //   close HWND              posts WM_CLOSE
 //   reg ROOT\KEY [NAME]     a registry value (64-bit view): "sz TEXT", "dword N" or "missing";
 //                           ROOT is HKLM or HKCU; without NAME, whether the key exists
@@ -197,17 +199,19 @@ bool Describe(HWND hwnd, std::string& error)
     }
     RECT window{};
     RECT client{};
+    POINT origin{};
     GetWindowRect(hwnd, &window);
     GetClientRect(hwnd, &client);
-    char numbers[200];
-    std::snprintf(numbers, sizeof numbers, "%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%lx",
+    ClientToScreen(hwnd, &origin);
+    char numbers[240];
+    std::snprintf(numbers, sizeof numbers, "%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%lx",
                   IsWindowVisible(hwnd) ? 1 : 0, IsWindowEnabled(hwnd) ? 1 : 0,
                   IsZoomed(hwnd) ? 1 : 0, IsIconic(hwnd) ? 1 : 0,
                   GetForegroundWindow() == hwnd ? 1 : 0, static_cast<int>(window.left),
                   static_cast<int>(window.top), static_cast<int>(window.right - window.left),
                   static_cast<int>(window.bottom - window.top), static_cast<int>(client.right),
-                  static_cast<int>(client.bottom),
-                  static_cast<unsigned long>(GetWindowLongW(hwnd, GWL_STYLE)));
+                  static_cast<int>(client.bottom), static_cast<int>(origin.x),
+                  static_cast<int>(origin.y), static_cast<unsigned long>(GetWindowLongW(hwnd, GWL_STYLE)));
     Write(std::string(numbers) + "\t" + Field(TextOf(hwnd)));
     return true;
 }
@@ -395,6 +399,14 @@ bool Run(const Words& words, std::string& error)
     }
     if (command == "clientsize" && need(3))
         return ResizeClient(hwnd, std::atoi(w[2].c_str()), std::atoi(w[3].c_str()), error);
+    if (command == "move" && need(3)) {
+        if (!SetWindowPos(hwnd, nullptr, std::atoi(w[2].c_str()), std::atoi(w[3].c_str()), 0, 0,
+                          SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS)) {
+            error = "SetWindowPos failed";
+            return false;
+        }
+        return true;
+    }
     if (command == "reg")
         return ReadRegistry(w[1], words.rest(2), error);
     if (command == "ticks" && need(3))
