@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <new>
 #include <thread>
 
 namespace tikora {
@@ -603,7 +604,11 @@ std::string Form1::loadBackground(const std::wstring& path)
     forms::LoadedPicture loaded;
     forms::Handle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     std::thread decoder([&] {
-        loaded = forms::LoadPicture(path, display);
+        try {
+            loaded = forms::LoadPicture(path, display);
+        } catch (const std::bad_alloc&) {
+            loaded = forms::LoadedPicture{{}, "内存不足，无法载入这张图片"};
+        }
         SetEvent(done.get());
     });
     forms::pumpUntil(done.get());
