@@ -350,6 +350,10 @@ std::string reasonForOpenError(DWORD error)
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
         return noPermission();
+    case ERROR_INVALID_PARAMETER: // what opening a pipe or device file as a file gives
+    case ERROR_PIPE_BUSY:
+    case ERROR_BAD_PIPE:
+        return notRegular();
     default:
         return "无法打开这个文件（错误 " + std::to_string(error) + "）";
     }
