@@ -444,13 +444,13 @@ void Form1::Form_Paint()
             if (c.spec->kind != forms::Kind::Label || !intersects(c.rect, area))
                 continue;
             const int saved = SaveDC(composed.get());
-            // A figure larger than its label is cut off at the label's edges.
+            // Not wrapped, as on Linux: a figure larger than its label is cut off at its edges.
             IntersectClipRect(composed.get(), c.rect.left, c.rect.top, c.rect.right, c.rect.bottom);
             SelectObject(composed.get(), c.font.get());
             SetTextColor(composed.get(), toColorRef(c.spec->foreColour.value_or(0)));
             RECT box = c.rect;
             const UINT align = c.spec->alignment == forms::Alignment::Centre ? DT_CENTER : DT_LEFT;
-            DrawTextW(composed.get(), c.text.c_str(), int(c.text.size()), &box, align | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
+            DrawTextW(composed.get(), c.text.c_str(), int(c.text.size()), &box, align | DT_TOP | DT_NOPREFIX);
             RestoreDC(composed.get(), saved);
         }
         // The buttons draw themselves.
