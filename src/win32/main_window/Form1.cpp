@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <thread>
 
@@ -26,6 +27,8 @@ namespace {
 constexpr wchar_t kClassName[] = L"TikoraForm1";
 constexpr double kClockFontPoints = 100;
 constexpr int kFirstControlId = 100;
+// How long a picture may take to open before the user is told so.
+constexpr DWORD kDecodeTimeLimitMs = 5000;
 
 // Messages the timer thread posts, one per waitable timer.
 constexpr UINT kTimer1Due = WM_APP + 1;
@@ -600,24 +603,27 @@ forms::PixelSize Form1::pictureDisplaySize() const
 
 std::string Form1::loadBackground(const std::wstring& path)
 {
-    const forms::PixelSize display = pictureDisplaySize();
-    forms::LoadedPicture loaded;
-    forms::Handle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    std::thread decoder([&] {
+    // Shared with the decoding thread, which may outlive this call when it takes too long.
+    struct Job {
+        forms::LoadedPicture loaded;
+        forms::Handle done{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    };
+    const auto job = std::make_shared<Job>();
+    std::thread([job, path, display = pictureDisplaySize()] {
         try {
-            loaded = forms::LoadPicture(path, display);
+            job->loaded = forms::LoadPicture(path, display);
         } catch (const std::bad_alloc&) {
-            loaded = forms::LoadedPicture{{}, "内存不足，无法载入这张图片"};
+            job->loaded = forms::LoadedPicture{{}, "内存不足，无法载入这张图片"};
         }
-        SetEvent(done.get());
-    });
-    forms::pumpUntil(done.get());
-    decoder.join();
-    if (!loaded.ok())
-        return loaded.reason;
-    picture_ = forms::toBitmap(loaded.picture);
-    pictureWidth_ = loaded.picture.width;
-    pictureHeight_ = loaded.picture.height;
+        SetEvent(job->done.get());
+    }).detach();
+    if (!forms::pumpUntil(job->done.get(), kDecodeTimeLimitMs))
+        return "这张图片打开的时间太长（超过 " + std::to_string(kDecodeTimeLimitMs / 1000) + " 秒），已停止载入";
+    if (!job->loaded.ok())
+        return job->loaded.reason;
+    picture_ = forms::toBitmap(job->loaded.picture);
+    pictureWidth_ = job->loaded.picture.width;
+    pictureHeight_ = job->loaded.picture.height;
     backgroundStale_ = true;
     InvalidateRect(hwnd_, nullptr, FALSE);
     return {};
