@@ -556,8 +556,9 @@ void Form1::setTimerEnabled(Timer which, bool enabled)
 {
     timer(which).setEnabled(enabled);
     if (which == Timer::Timer1) {
-        // The display stays on while the count runs.
+        // The display stays on while the count runs, and the figures come ahead of other work.
         SetThreadExecutionState(enabled ? ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED : ES_CONTINUOUS);
+        SetThreadPriority(GetCurrentThread(), enabled ? THREAD_PRIORITY_ABOVE_NORMAL : THREAD_PRIORITY_NORMAL);
     }
 }
 
