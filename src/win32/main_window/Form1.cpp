@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <thread>
 
 namespace tikora {
@@ -25,6 +27,8 @@ namespace {
 constexpr wchar_t kClassName[] = L"TikoraForm1";
 constexpr double kClockFontPoints = 100;
 constexpr int kFirstControlId = 100;
+// How long a picture may take to open before the user is told so.
+constexpr DWORD kDecodeTimeLimitMs = 5000;
 
 // Messages the timer thread posts, one per waitable timer.
 constexpr UINT kTimer1Due = WM_APP + 1;
@@ -443,13 +447,13 @@ void Form1::Form_Paint()
             if (c.spec->kind != forms::Kind::Label || !intersects(c.rect, area))
                 continue;
             const int saved = SaveDC(composed.get());
-            // A figure larger than its label is cut off at the label's edges.
+            // Not wrapped, as on Linux: a figure larger than its label is cut off at its edges.
             IntersectClipRect(composed.get(), c.rect.left, c.rect.top, c.rect.right, c.rect.bottom);
             SelectObject(composed.get(), c.font.get());
             SetTextColor(composed.get(), toColorRef(c.spec->foreColour.value_or(0)));
             RECT box = c.rect;
             const UINT align = c.spec->alignment == forms::Alignment::Centre ? DT_CENTER : DT_LEFT;
-            DrawTextW(composed.get(), c.text.c_str(), int(c.text.size()), &box, align | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
+            DrawTextW(composed.get(), c.text.c_str(), int(c.text.size()), &box, align | DT_TOP | DT_NOPREFIX);
             RestoreDC(composed.get(), saved);
         }
         // The buttons draw themselves.
@@ -552,8 +556,9 @@ void Form1::setTimerEnabled(Timer which, bool enabled)
 {
     timer(which).setEnabled(enabled);
     if (which == Timer::Timer1) {
-        // The display stays on while the count runs.
+        // The display stays on while the count runs, and the figures come ahead of other work.
         SetThreadExecutionState(enabled ? ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED : ES_CONTINUOUS);
+        SetThreadPriority(GetCurrentThread(), enabled ? THREAD_PRIORITY_ABOVE_NORMAL : THREAD_PRIORITY_NORMAL);
     }
 }
 
@@ -599,20 +604,27 @@ forms::PixelSize Form1::pictureDisplaySize() const
 
 std::string Form1::loadBackground(const std::wstring& path)
 {
-    const forms::PixelSize display = pictureDisplaySize();
-    forms::LoadedPicture loaded;
-    forms::Handle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    std::thread decoder([&] {
-        loaded = forms::LoadPicture(path, display);
-        SetEvent(done.get());
-    });
-    forms::pumpUntil(done.get());
-    decoder.join();
-    if (!loaded.ok())
-        return loaded.reason;
-    picture_ = forms::toBitmap(loaded.picture);
-    pictureWidth_ = loaded.picture.width;
-    pictureHeight_ = loaded.picture.height;
+    // Shared with the decoding thread, which may outlive this call when it takes too long.
+    struct Job {
+        forms::LoadedPicture loaded;
+        forms::Handle done{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    };
+    const auto job = std::make_shared<Job>();
+    std::thread([job, path, display = pictureDisplaySize()] {
+        try {
+            job->loaded = forms::LoadPicture(path, display);
+        } catch (const std::bad_alloc&) {
+            job->loaded = forms::LoadedPicture{{}, "内存不足，无法载入这张图片"};
+        }
+        SetEvent(job->done.get());
+    }).detach();
+    if (!forms::pumpUntil(job->done.get(), kDecodeTimeLimitMs))
+        return "这张图片打开的时间太长（超过 " + std::to_string(kDecodeTimeLimitMs / 1000) + " 秒），已停止载入";
+    if (!job->loaded.ok())
+        return job->loaded.reason;
+    picture_ = forms::toBitmap(job->loaded.picture);
+    pictureWidth_ = job->loaded.picture.width;
+    pictureHeight_ = job->loaded.picture.height;
     backgroundStale_ = true;
     InvalidateRect(hwnd_, nullptr, FALSE);
     return {};

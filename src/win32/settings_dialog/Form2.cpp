@@ -62,6 +62,19 @@ LRESULT CALLBACK RedFrameProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam
     return 0;
 }
 
+// A control's rectangle in dialog pixels at `dpi`. Controls inside the frame are placed
+// relative to it; they are children of the dialog itself so that their notifications come here.
+RECT place(const forms::ControlSpec& spec, UINT dpi)
+{
+    RECT r{spec.rect.left, spec.rect.top, spec.rect.left + spec.rect.width, spec.rect.top + spec.rect.height};
+    if (spec.container) {
+        if (const forms::ControlSpec* frame = findSpec(spec.container))
+            OffsetRect(&r, frame->rect.left, frame->rect.top);
+    }
+    return RECT{forms::twipsToPixels(r.left, dpi), forms::twipsToPixels(r.top, dpi), forms::twipsToPixels(r.right, dpi),
+                forms::twipsToPixels(r.bottom, dpi)};
+}
+
 } // namespace
 
 Form2::Form2(Form1& mainWindow, HINSTANCE instance) : mainWindow_(mainWindow), instance_(instance)
@@ -151,6 +164,23 @@ LRESULT Form2::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
         return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
     }
+    case WM_DPICHANGED: {
+        // Moved to a monitor of another dpi: the same design at the new scale.
+        const UINT dpi = HIWORD(wParam);
+        for (Child& child : children_) {
+            const RECT r = place(*child.spec, dpi);
+            MoveWindow(child.hwnd, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+            if (child.spec->font) {
+                forms::Font font = forms::makeFont(*child.spec->font, dpi);
+                SendMessageW(child.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
+                child.font = std::move(font);
+            }
+        }
+        const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
     case WM_CLOSE:
         // The close box unloads the dialog without applying the title.
         unload();
@@ -169,17 +199,6 @@ void Form2::createControls()
 {
     const UINT dpi = GetDpiForWindow(hwnd_);
     comokIcon_ = forms::toIcon(forms::resourcePicture(instance_, IDR_COMOK));
-    auto place = [dpi](const forms::ControlSpec& spec) {
-        RECT r{spec.rect.left, spec.rect.top, spec.rect.left + spec.rect.width, spec.rect.top + spec.rect.height};
-        // Controls inside the frame are placed relative to it; they are children of the dialog
-        // itself so that their notifications come here.
-        if (spec.container) {
-            if (const forms::ControlSpec* frame = findSpec(spec.container))
-                OffsetRect(&r, frame->rect.left, frame->rect.top);
-        }
-        return RECT{forms::twipsToPixels(r.left, dpi), forms::twipsToPixels(r.top, dpi),
-                    forms::twipsToPixels(r.right, dpi), forms::twipsToPixels(r.bottom, dpi)};
-    };
 
     // Made in tab order (title box, OK, picture button), then the label, with the frame last so
     // that it lies behind the controls it holds.
@@ -199,7 +218,7 @@ void Form2::createControls()
 
     int id = kFirstControlId;
     for (const forms::ControlSpec* spec : order) {
-        const RECT r = place(*spec);
+        const RECT r = place(*spec, dpi);
         const std::wstring text = forms::widen(spec->text);
         const int x = r.left;
         const int y = r.top;
@@ -238,9 +257,12 @@ void Form2::createControls()
         default:
             break;
         }
-        if (control && spec->font) {
-            fonts_.push_back(forms::makeFont(*spec->font, dpi));
-            SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.back().get()), FALSE);
+        if (control) {
+            children_.push_back({spec, control, {}});
+            if (spec->font) {
+                children_.back().font = forms::makeFont(*spec->font, dpi);
+                SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(children_.back().font.get()), FALSE);
+            }
         }
     }
 }

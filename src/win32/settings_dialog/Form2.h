@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Descriptions.h"
 #include "Gdi.h"
 
 #include <windows.h>
@@ -40,7 +41,12 @@ private:
     HWND comimg_ = nullptr;
     HWND frame1_ = nullptr;
     HWND textbt_ = nullptr;
-    std::vector<forms::Font> fonts_;
+    struct Child {
+        const forms::ControlSpec* spec;
+        HWND hwnd;
+        forms::Font font;
+    };
+    std::vector<Child> children_;
     forms::Icon comokIcon_;
     bool open_ = false;
 

@@ -4,10 +4,10 @@ namespace tikora::forms {
 
 namespace {
 
-// A WM_QUIT taken by an inner loop is posted again for the outer one.
-void dispatch(const MSG& msg, HWND dialog)
+// Tab, Space and the other dialog keys of `dialog` first.
+void dispatch(MSG& msg, HWND dialog)
 {
-    if (dialog && IsDialogMessageW(dialog, const_cast<MSG*>(&msg)))
+    if (dialog && IsDialogMessageW(dialog, &msg))
         return;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
@@ -35,6 +35,7 @@ void runModal(HWND dialog, HWND owner, const bool& open)
     while (open) {
         const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
         if (got <= 0) {
+            // For the outer loop, which ends the program.
             PostQuitMessage(int(msg.wParam));
             break;
         }
@@ -44,18 +45,23 @@ void runModal(HWND dialog, HWND owner, const bool& open)
     SetActiveWindow(owner);
 }
 
-void pumpUntil(HANDLE event)
+bool pumpUntil(HANDLE event, DWORD timeoutMs)
 {
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
     for (;;) {
-        const DWORD woken = MsgWaitForMultipleObjectsEx(1, &event, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-        if (woken == WAIT_OBJECT_0 || woken == WAIT_FAILED)
-            return;
+        const ULONGLONG now = GetTickCount64();
+        const DWORD wait = now >= deadline ? 0 : DWORD(deadline - now);
+        const DWORD woken = MsgWaitForMultipleObjectsEx(1, &event, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        if (woken == WAIT_OBJECT_0)
+            return true;
+        if (woken == WAIT_TIMEOUT || woken == WAIT_FAILED)
+            return false;
         MSG msg{};
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT) {
+                // For the outer loop, which ends the program.
                 PostQuitMessage(int(msg.wParam));
-                WaitForSingleObject(event, INFINITE);
-                return;
+                return false;
             }
             TranslateMessage(&msg);
             DispatchMessageW(&msg);

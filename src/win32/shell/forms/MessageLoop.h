@@ -11,7 +11,8 @@ int runMessageLoop(HWND window, HACCEL shortcuts);
 // Shows `dialog` modally over `owner` until `open` turns false; the owner's timers go on.
 void runModal(HWND dialog, HWND owner, const bool& open);
 
-// Handles messages, painting and timers included, until `event` is signalled.
-void pumpUntil(HANDLE event);
+// Handles messages, painting and timers included, until `event` is signalled (true) or
+// `timeoutMs` have passed (false).
+bool pumpUntil(HANDLE event, DWORD timeoutMs);
 
 } // namespace tikora::forms

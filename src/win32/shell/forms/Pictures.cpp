@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 
 namespace tikora::forms {
 
@@ -87,14 +88,68 @@ bool isAcceptedFormat(const GUID& format)
            format == GUID_ContainerFormatGif || format == GUID_ContainerFormatPng;
 }
 
-// What the first bytes say, whatever the file is called.
-bool looksLikePicture(const unsigned char* bytes, size_t length)
+// The size a JPEG, PNG, GIF or BMP header claims, read from the bytes before any decoder sees
+// them; nothing when the bytes are no such picture or the header is cut off.
+std::optional<PixelSize> headerSize(const unsigned char* b, size_t n)
 {
+    using Wide = long long;
+    auto be16 = [&](size_t i) { return i + 2 <= n ? Wide(b[i]) << 8 | b[i + 1] : -1LL; };
+    auto be32 = [&](size_t i) { return i + 4 <= n ? Wide(be16(i)) << 16 | be16(i + 2) : -1LL; };
+    auto le16 = [&](size_t i) { return i + 2 <= n ? Wide(b[i + 1]) << 8 | b[i] : -1LL; };
+    auto le32 = [&](size_t i) { return i + 4 <= n ? Wide(le16(i + 2)) << 16 | le16(i) : -1LL; };
     auto startsWith = [&](std::initializer_list<unsigned char> magic) {
-        return length >= magic.size() && std::equal(magic.begin(), magic.end(), bytes);
+        return n >= magic.size() && std::equal(magic.begin(), magic.end(), b);
     };
-    return startsWith({0xFF, 0xD8, 0xFF}) || startsWith({'B', 'M'}) || startsWith({'G', 'I', 'F', '8'}) ||
-           startsWith({0x89, 'P', 'N', 'G'});
+    if (startsWith({0xFF, 0xD8, 0xFF})) {
+        size_t at = 2;
+        while (at + 4 <= n && b[at] == 0xFF) {
+            const int marker = b[at + 1];
+            if (marker == 0xFF) {
+                ++at;
+                continue;
+            }
+            const Wide length = be16(at + 2);
+            const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+            if (frame) {
+                const Wide height = be16(at + 5);
+                const Wide width = be16(at + 7);
+                if (width <= 0 || height < 0)
+                    return std::nullopt;
+                return PixelSize{int(width), int(height)};
+            }
+            if (marker == 0xDA || length < 2)
+                return std::nullopt;
+            at += 2 + size_t(length);
+        }
+        return std::nullopt;
+    }
+    if (startsWith({0x89, 'P', 'N', 'G'})) {
+        const Wide width = be32(16);
+        const Wide height = be32(20);
+        if (width < 0 || height < 0)
+            return std::nullopt;
+        return PixelSize{int(std::min(width, Wide(kMaxSide) + 1)), int(std::min(height, Wide(kMaxSide) + 1))};
+    }
+    if (startsWith({'G', 'I', 'F', '8'})) {
+        const Wide width = le16(6);
+        const Wide height = le16(8);
+        if (width < 0 || height < 0)
+            return std::nullopt;
+        return PixelSize{int(width), int(height)};
+    }
+    if (startsWith({'B', 'M'})) {
+        const Wide width = le32(18);
+        Wide height = le32(22);
+        if (width < 0 || height < 0)
+            return std::nullopt;
+        // A negative height (two's complement) means the rows are stored top-down.
+        if (height > 0x7FFFFFFFLL)
+            height = 0x100000000LL - height;
+        if (width > 0x7FFFFFFFLL)
+            return std::nullopt;
+        return PixelSize{int(std::min(width, Wide(kMaxSide) + 1)), int(std::min(height, Wide(kMaxSide) + 1))};
+    }
+    return std::nullopt;
 }
 
 // The smallest size with the picture's aspect ratio that covers `display`; never larger than
@@ -295,6 +350,10 @@ std::string reasonForOpenError(DWORD error)
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
         return noPermission();
+    case ERROR_INVALID_PARAMETER: // what opening a pipe or device file as a file gives
+    case ERROR_PIPE_BUSY:
+    case ERROR_BAD_PIPE:
+        return notRegular();
     default:
         return "无法打开这个文件（错误 " + std::to_string(error) + "）";
     }
@@ -326,25 +385,34 @@ LoadedPicture LoadPicture(const std::wstring& path, PixelSize display)
         return failure(readFailed());
     if (size.QuadPart == 0)
         return failure(emptyFile());
-
-    // Enough for the format and for the EXIF block, which comes first in a JPEG.
-    std::vector<unsigned char> head(64 * 1024);
+    // The file is held in memory while it is decoded, and counts against the same limit.
+    if (size.QuadPart > kMaxDecodedBytes)
+        return failure("文件太大（" + std::to_string(size.QuadPart / (1024 * 1024)) + " MB），超出了可以载入的范围");
+    std::vector<unsigned char> bytes(size_t(size.QuadPart));
     DWORD read = 0;
-    if (!ReadFile(file.get(), head.data(), DWORD(head.size()), &read, nullptr))
+    if (!ReadFile(file.get(), bytes.data(), DWORD(bytes.size()), &read, nullptr))
         return failure(readFailed());
-    if (!looksLikePicture(head.data(), read))
-        return failure(notAPicture());
-    const int orientation = jpegOrientation(head.data(), read);
-    LARGE_INTEGER start{};
-    SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN);
+    bytes.resize(read);
+
+    // The header is read before any decoder sees the file: some decoders allocate whatever
+    // size a header claims.
+    const std::optional<PixelSize> claimed = headerSize(bytes.data(), bytes.size());
+    if (!claimed)
+        return failure(bytes.size() < 32 ? damaged() : notAPicture());
+    if (claimed->width > kMaxSide || claimed->height > kMaxSide ||
+        static_cast<long long>(claimed->width) * claimed->height * kBytesPerPixel > kMaxDecodedBytes)
+        return failure(tooLarge(UINT(claimed->width), UINT(claimed->height)));
+    const int orientation = jpegOrientation(bytes.data(), bytes.size());
 
     ComScope com;
     const ComPtr<IWICImagingFactory> factory = makeFactory();
     if (!factory)
         return failure("系统的图片解码组件 (WIC) 不可用");
+    ComPtr<IWICStream> stream;
     ComPtr<IWICBitmapDecoder> decoder;
-    if (FAILED(factory->CreateDecoderFromFileHandle(reinterpret_cast<ULONG_PTR>(file.get()), nullptr,
-                                                    WICDecodeMetadataCacheOnDemand, &decoder)))
+    if (FAILED(factory->CreateStream(&stream)) || FAILED(stream->InitializeFromMemory(bytes.data(), DWORD(bytes.size()))))
+        return failure(readFailed());
+    if (FAILED(factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, &decoder)))
         return failure(notAPicture());
     Decoded decoded = decode(*factory.Get(), *decoder.Get(), display, false, orientation);
     if (!decoded.reason.empty())

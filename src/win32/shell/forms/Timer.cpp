@@ -64,6 +64,8 @@ TimerThread::~TimerThread()
 
 void TimerThread::run(HWND target, UINT firstMessage)
 {
+    // It only waits and posts, so it may as well be first in line when a deadline comes.
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
     std::array<HANDLE, kTimers + 1> handles{stop_.get()};
     for (int i = 0; i < kTimers; ++i)
         handles[size_t(i) + 1] = timers_[size_t(i)].get();
