@@ -8,6 +8,7 @@
 #include "Text.h"
 
 #include <commctrl.h>
+#include <shellscalingapi.h>
 
 #include <algorithm>
 #include <chrono>
@@ -115,7 +116,9 @@ Form1::Form1(HINSTANCE instance) : instance_(instance)
     // The design size at the dpi of the monitor the window opens on, centred in its work area.
     const POINT origin{0, 0};
     HMONITOR monitor = MonitorFromPoint(origin, MONITOR_DEFAULTTOPRIMARY);
-    const UINT dpi = GetDpiForSystem();
+    UINT dpi = GetDpiForSystem();
+    UINT dpiY = dpi;
+    GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpi, &dpiY);
     RECT frame{0, 0, forms::twipsToPixels(form1::kForm.clientWidth, dpi),
                forms::twipsToPixels(form1::kForm.clientHeight, dpi)};
     AdjustWindowRectExForDpi(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0, dpi);
@@ -252,7 +255,9 @@ LRESULT Form1::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         framePeriod_ = refreshPeriod(hwnd_);
         break;
     case WM_DESTROY:
-        // The timer thread posts to this window: it goes first.
+        // The timer thread posts to this window: it goes first, with the timers it serves.
+        timer1_.reset();
+        timer2_.reset();
         timerThread_.reset();
         PostQuitMessage(0);
         return 0;
