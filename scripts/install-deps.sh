@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # build and package
   g++ cmake ninja-build make qt6-base-dev qt6-base-dev-tools libgl-dev
+  # tests of the shared core, which has no Qt
+  libgtest-dev
   # Chinese texts of Qt's own dialogs
   qt6-translations-l10n
   # font substitutes for the Windows faces the windows were designed with

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TickSchedule.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,6 +13,13 @@ enum class Timer { Timer1, Timer2 };
 enum class State { Idle, Running, Finished };
 
 inline constexpr std::string_view kTimeUpMessage = "团购时间到！！！";
+
+// What a timer does with ticks it was too late for: every second must be shown, late or not;
+// a late hundredth is simply gone.
+constexpr timing::TickSchedule::Missed missedTicks(Timer timer)
+{
+    return timer == Timer::Timer1 ? timing::TickSchedule::Missed::CatchUp : timing::TickSchedule::Missed::Skip;
+}
 
 // What the countdown drives on its window: three labels, two timers and a message box.
 class CountdownView {

@@ -11,27 +11,31 @@ using namespace forms;
 
 inline constexpr FontSpec kButtonFont{"楷体_GB2312", 15, true};
 inline constexpr FontSpec kClockFont{"Microsoft Sans Serif", 72, true};
-inline constexpr Qt::Alignment kClockAlignment = Qt::AlignHCenter | Qt::AlignTop;
+// The figures are set larger once the window has loaded.
+inline constexpr double kClockFontPoints = 100;
+
+// Why the display is kept awake, for the desktop's screen-saver service.
+inline constexpr const char* kKeepAwakeReason = "倒计时进行中";
 
 // Kept one control to a line or two, like a form description.
 // clang-format off
 inline constexpr ControlSpec kControls[] = {
     {.name = "Comgjsz", .kind = Kind::CommandButton, .text = "自定义设置", .rect = {9720, 7080, 1815, 615},
-     .font = kButtonFont, .tabIndex = 4, .picture = ":/comgjsz.png"},
+     .font = kButtonFont, .tabIndex = 4, .picture = "comgjsz"},
     {.name = "Timer2", .kind = Kind::Timer, .rect = {1200, 6840, 0, 0}},
     {.name = "Comok", .kind = Kind::CommandButton, .text = "开始", .rect = {9720, 6600, 1815, 495},
      .font = kButtonFont, .tabIndex = 1},
     {.name = "Timer1", .kind = Kind::Timer, .rect = {480, 6840, 0, 0}},
     {.name = "Labbt", .kind = Kind::Label, .text = "倒计时标题", .rect = {0, 840, 9255, 1455},
-     .foreColour = kRed, .alignment = Qt::AlignLeft | Qt::AlignTop, .tabIndex = 5},
+     .foreColour = kRed, .tabIndex = 5},
     {.name = "Labhm", .kind = Kind::Label, .text = "00", .rect = {7560, 2400, 2235, 1620}, .font = kClockFont,
-     .foreColour = kRed, .alignment = kClockAlignment, .tabIndex = 3},
+     .foreColour = kRed, .alignment = Alignment::Centre, .tabIndex = 3},
     {.name = "Labmiao", .kind = Kind::Label, .text = "0:", .rect = {4800, 2400, 2415, 1620}, .font = kClockFont,
-     .foreColour = kRed, .alignment = kClockAlignment, .tabIndex = 2},
+     .foreColour = kRed, .alignment = Alignment::Centre, .tabIndex = 2},
     {.name = "Labfen", .kind = Kind::Label, .text = "10: ", .rect = {2100, 2400, 2475, 1620}, .font = kClockFont,
-     .foreColour = kRed, .alignment = kClockAlignment, .tabIndex = 0},
+     .foreColour = kRed, .alignment = Alignment::Centre, .tabIndex = 0},
     // Larger than the window on every side: the window shows the middle of the picture.
-    {.name = "Image1", .kind = Kind::Image, .rect = {-1920, -2160, 15360, 10905}, .picture = ":/background.jpg"},
+    {.name = "Image1", .kind = Kind::Image, .rect = {-1920, -2160, 15360, 10905}, .picture = "background"},
 };
 // clang-format on
 

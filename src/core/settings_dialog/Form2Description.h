@@ -13,11 +13,18 @@ using namespace forms;
 inline constexpr FontSpec kSong14{"宋体", 14.25, true};
 inline constexpr FontSpec kSong12{"宋体", 12, true};
 
+// OK sets the main window's title at this size.
+inline constexpr double kTitleFontPoints = 50;
+
+// The picture button's file dialog lists these.
+inline constexpr const char* kPicturePatterns[] = {"*.jpg", "*.jpeg", "*.bmp", "*.gif", "*.png"};
+inline constexpr FileFilter kPictureFiles{.description = "所有图片文件 ", .patterns = kPicturePatterns};
+
 // Kept one control to a line or two, like a form description.
 // clang-format off
 inline constexpr ControlSpec kControls[] = {
     {.name = "Comok", .kind = Kind::CommandButton, .text = "确 定", .rect = {4680, 3960, 1335, 615},
-     .font = kSong14, .tabIndex = 3, .picture = ":/comok.png"},
+     .font = kSong14, .tabIndex = 3, .picture = "comok"},
     {.name = "Frame1", .kind = Kind::Frame, .text = "自定义设置", .rect = {0, 1440, 10935, 2415}, .font = kSong14,
      .foreColour = kRed, .tabIndex = 0},
     {.name = "Comimg", .kind = Kind::CommandButton, .text = "自定义图片", .rect = {2640, 840, 2535, 495},

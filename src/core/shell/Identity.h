@@ -1,23 +1,13 @@
 #pragma once
 
-#include <QString>
+#include <string_view>
 
 namespace tikora {
 
-// Title of message boxes that have no title of their own.
-inline QString applicationTitle()
-{
-    return QStringLiteral("Tikora1.0版");
-}
-// Caption of the main window.
-inline QString mainWindowCaption()
-{
-    return QStringLiteral("Tikora软件1.0版");
-}
+// Title of message boxes that have no title of their own (UTF-8).
+inline constexpr std::string_view kApplicationTitle = "Tikora1.0版";
+
 // The program file's name, without extension.
-inline QString executableName()
-{
-    return QStringLiteral("Tikora软件");
-}
+inline constexpr std::string_view kExecutableName = "Tikora软件";
 
 } // namespace tikora

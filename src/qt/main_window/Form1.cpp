@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "Form1Description.h"
 #include "Form2.h"
+#include "Identity.h"
 #include "ImageBox.h"
 #include "Label.h"
 #include "ScreenSaver.h"
@@ -19,8 +20,6 @@ using countdown::Label;
 using countdown::Timer;
 
 namespace {
-
-constexpr double kClockFontPoints = 100;
 
 layout::Size clientSize(const QWidget& form)
 {
@@ -39,15 +38,16 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     image1_ = controls_.widget<forms::ImageBox>("Image1");
     timer1_ = controls_.timer("Timer1");
     timer2_ = controls_.timer("Timer2");
-    // Every second must be shown, late or not; a late hundredth is simply gone.
-    timer2_->setMissed(forms::Timer::Missed::Skip);
+    for (const Timer which : {Timer::Timer1, Timer::Timer2})
+        timer(which)->setMissed(countdown::missedTicks(which));
 
     connect(controls_.widget<QPushButton>("Comok"), &QPushButton::clicked, this, &Form1::Comok_Click);
     connect(controls_.widget<QPushButton>("Comgjsz"), &QPushButton::clicked, this, &Form1::Comgjsz_Click);
     connect(timer1_, &forms::Timer::timer, this, &Form1::Timer1_Timer);
     connect(timer2_, &forms::Timer::timer, this, &Form1::Timer2_Timer);
 
-    screenSaver_ = new forms::ScreenSaverInhibitor(this);
+    screenSaver_ = new forms::ScreenSaverInhibitor(this, forms::toQString(kExecutableName),
+                                                   QString::fromUtf8(form1::kKeepAwakeReason));
 
     auto* fullScreen = new QShortcut(QKeySequence(Qt::Key_F11), this);
     connect(fullScreen, &QShortcut::activated, this, &Form1::toggleFullScreen);
@@ -67,28 +67,20 @@ void Form1::Form_Load()
 {
     for (forms::Label* clock : {labfen_, labmiao_, labhm_}) {
         QFont font = clock->font();
-        font.setPointSizeF(kClockFontPoints);
+        font.setPointSizeF(form1::kClockFontPoints);
         clock->setFont(font);
     }
     countdown_.Form_Load();
-    ratios.assign(size_t(controls_.count()), layout::LayoutRatio{});
     RecordLayout();
 }
 
 void Form1::RecordLayout()
 {
-    const layout::Size client = clientSize(*this);
-    for (int i = 0; i < controls_.count(); ++i) {
-        const forms::Control& control = controls_[i];
-        if (control.widget) {
-            const QRect r = control.widget->geometry();
-            ratios[size_t(i)] = layout::recordRatio(r.x(), r.y(), layout::Size{r.width(), r.height()}, client);
-        } else {
-            // A timer has a position but no size.
-            const QRect r = forms::toPixels(control.spec->rect);
-            ratios[size_t(i)] = layout::recordRatio(r.x(), r.y(), std::nullopt, client);
-        }
-    }
+    std::vector<layout::Placement> placements;
+    placements.reserve(size_t(controls_.count()));
+    for (const forms::Control& control : controls_)
+        placements.push_back(forms::placementOf(control));
+    ratios = layout::recordLayout(placements, clientSize(*this));
 }
 
 void Form1::resizeEvent(QResizeEvent* event)
@@ -99,13 +91,12 @@ void Form1::resizeEvent(QResizeEvent* event)
 
 void Form1::Form_Resize()
 {
-    const layout::Size client = clientSize(*this);
-    for (int i = 0; i < controls_.count(); ++i) {
-        QWidget* widget = controls_[i].widget;
-        if (!widget)
-            continue;
-        if (const auto r = layout::placeControl(ratios[size_t(i)], client))
-            widget->setGeometry(r->left, r->top, r->width, r->height);
+    const std::vector<std::optional<layout::Rect>> rects = layout::resizeLayout(ratios, clientSize(*this));
+    // Nothing is recorded before Load.
+    for (size_t i = 0; i < rects.size(); ++i) {
+        QWidget* widget = controls_[int(i)].widget;
+        if (widget && rects[i])
+            widget->setGeometry(forms::toQRect(*rects[i]));
     }
 }
 
@@ -187,7 +178,7 @@ forms::Timer* Form1::timer(Timer which) const
 
 void Form1::setCaption(Label which, std::string_view text)
 {
-    label(which)->setText(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    label(which)->setText(forms::toQString(text));
 }
 
 void Form1::setTimerEnabled(Timer which, bool enabled)
@@ -204,7 +195,7 @@ void Form1::setTimerInterval(Timer which, int milliseconds)
 
 void Form1::showInformation(std::string_view text)
 {
-    forms::showInformation(this, QString::fromUtf8(text.data(), qsizetype(text.size())));
+    forms::showInformation(this, forms::toQString(kApplicationTitle), forms::toQString(text));
 }
 
 } // namespace tikora

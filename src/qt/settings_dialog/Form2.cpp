@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "Form1.h"
 #include "Form2Description.h"
+#include "Identity.h"
 #include "ImageBox.h"
 #include "Label.h"
 #include "PictureLoader.h"
@@ -12,12 +13,6 @@
 #include <QPushButton>
 
 namespace tikora {
-
-namespace {
-
-constexpr double kTitleFontPoints = 50;
-
-} // namespace
 
 Form2::Form2(Form1& mainWindow)
     : QDialog(&mainWindow, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
@@ -44,11 +39,11 @@ void Form2::keyPressEvent(QKeyEvent* event)
 
 void Form2::Comimg_Click()
 {
-    wjm = forms::choosePictureFile(this);
+    wjm = forms::choosePictureFile(this, form2::kPictureFiles);
     const forms::LoadedPicture loaded = forms::LoadPicture(wjm, mainWindow_.pictureDisplaySize());
     if (!loaded.ok()) {
         // The background the user had stays.
-        forms::showWarning(this, forms::pictureLoadMessage(wjm, loaded.reason));
+        forms::showWarning(this, forms::toQString(kApplicationTitle), forms::pictureLoadMessage(wjm, loaded.reason));
         return;
     }
     mainWindow_.Image1().setPicture(loaded.image);
@@ -58,7 +53,7 @@ void Form2::Comok_Click()
 {
     forms::Label& title = mainWindow_.Labbt();
     QFont font = title.font();
-    font.setPointSizeF(kTitleFontPoints);
+    font.setPointSizeF(form2::kTitleFontPoints);
     title.setFont(font);
     title.setText(textbt_->text());
     accept();

@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "Conversions.h"
 #include "Fonts.h"
 #include "Identity.h"
 
@@ -26,7 +27,7 @@ QIcon applicationIcon()
 void setUpApplication(QApplication& app)
 {
     // No display name is set: Qt would append it to every window title.
-    QApplication::setApplicationName(executableName());
+    QApplication::setApplicationName(forms::toQString(kExecutableName));
     QApplication::setApplicationVersion(QStringLiteral(TIKORA_VERSION_TEXT));
     QApplication::setDesktopFileName(QStringLiteral("tikora"));
     QApplication::setWindowIcon(applicationIcon());

@@ -77,7 +77,7 @@ private slots:
                 // The program's own label, which shows text as plain text only.
                 auto* label = qobject_cast<forms::Label*>(w);
                 QVERIFY(label);
-                QCOMPARE(label->alignment(), spec.alignment);
+                QCOMPARE(label->alignment(), forms::toAlignment(spec.alignment));
                 QCOMPARE(label->focusPolicy(), Qt::NoFocus);
             }
         }

@@ -193,9 +193,9 @@ private slots:
         });
         button(dialog, "Comimg")->click();
         QCOMPARE(filters.size(), 1);
-        QVERIFY(filters.first().startsWith("所有图片文件 ("));
-        for (const char* pattern : {"*.jpg", "*.bmp", "*.gif", "*.JPG", "*.jpeg"})
-            QVERIFY2(filters.first().contains(pattern), pattern);
+        // Upper case too: file names are case-sensitive here.
+        QCOMPARE(filters.first(),
+                 QString("所有图片文件 (*.jpg *.jpeg *.bmp *.gif *.png *.JPG *.JPEG *.BMP *.GIF *.PNG)"));
     }
 
     void cancellingTheFileDialogClearsTheBackground()

@@ -1,6 +1,7 @@
 #include "Application.h"
 #include "Dialogs.h"
 #include "Form1.h"
+#include "Form2Description.h"
 #include "Identity.h"
 
 #include <QApplication>
@@ -28,7 +29,7 @@ private slots:
         QCOMPARE(QApplication::applicationName(), QString("Tikora软件"));
         QCOMPARE(QLocale().language(), QLocale::Chinese);
         QCOMPARE(QLocale().territory(), QLocale::China);
-        QCOMPARE(applicationTitle(), QString("Tikora1.0版"));
+        QCOMPARE(forms::toQString(kApplicationTitle), QString("Tikora1.0版"));
         QCOMPARE(Form1().windowTitle(), QString("Tikora软件1.0版"));
     }
 
@@ -61,7 +62,7 @@ private slots:
             okText = box->button(QMessageBox::Ok)->text();
             box->accept();
         });
-        forms::showInformation(nullptr, QStringLiteral("团购时间到！！！"));
+        forms::showInformation(nullptr, forms::toQString(kApplicationTitle), QStringLiteral("团购时间到！！！"));
         QCOMPARE(title, QString("Tikora1.0版"));
         QCOMPARE(okText.remove('&'), QString("确定"));
     }
@@ -78,7 +79,7 @@ private slots:
                 texts << button->text();
             dialog->reject();
         });
-        forms::choosePictureFile(nullptr);
+        forms::choosePictureFile(nullptr, form2::kPictureFiles);
         const QString all = texts.join('|');
         for (const char* english : {"Look in", "File name", "Cancel", "Open", "Files of type"})
             QVERIFY2(!all.contains(english), qPrintable(all));

@@ -91,7 +91,7 @@ private slots:
 
     void releasedWhenLetGoBeforeTheServiceAnswers()
     {
-        forms::ScreenSaverInhibitor inhibitor(nullptr);
+        forms::ScreenSaverInhibitor inhibitor(nullptr, QStringLiteral("Tikora软件"), QStringLiteral("倒计时进行中"));
         inhibitor.setHeld(true);
         inhibitor.setHeld(false);
         inhibitor.setHeld(true);
@@ -103,7 +103,7 @@ private slots:
     void missingServiceIsNoError()
     {
         cleanup();
-        forms::ScreenSaverInhibitor inhibitor(nullptr);
+        forms::ScreenSaverInhibitor inhibitor(nullptr, QStringLiteral("Tikora软件"), QStringLiteral("倒计时进行中"));
         inhibitor.setHeld(true);
         QTest::qWait(100);
         QVERIFY(inhibitor.isHeld());

@@ -38,7 +38,7 @@ QWidget* makeWidget(const ControlSpec& spec, QWidget* parent)
         // Texts the user typed end up in labels too: never read as markup.
         auto* label = new Label(parent);
         label->setText(text);
-        label->setAlignment(spec.alignment);
+        label->setAlignment(toAlignment(spec.alignment));
         return label;
     }
     case Kind::CommandButton: {
@@ -47,7 +47,7 @@ QWidget* makeWidget(const ControlSpec& spec, QWidget* parent)
         button->setAutoDefault(false);
         button->setDefault(false);
         if (spec.picture) {
-            button->setIcon(QIcon(QString::fromUtf8(spec.picture)));
+            button->setIcon(QIcon(resourcePath(spec.picture)));
             button->setIconSize(QSize(16, 16));
         }
         return button;
@@ -55,7 +55,7 @@ QWidget* makeWidget(const ControlSpec& spec, QWidget* parent)
     case Kind::Image: {
         auto* image = new ImageBox(parent);
         if (spec.picture)
-            image->setPicture(QImage(QString::fromUtf8(spec.picture)));
+            image->setPicture(QImage(resourcePath(spec.picture)));
         return image;
     }
     case Kind::TextBox: {
@@ -105,6 +105,16 @@ void applyLook(QWidget& widget, const ControlSpec& spec)
 
 } // namespace
 
+layout::Placement placementOf(const Control& control)
+{
+    if (!control.widget) {
+        const QRect r = toPixels(control.spec->rect);
+        return {r.x(), r.y(), std::nullopt};
+    }
+    const QRect r = control.widget->geometry();
+    return {r.x(), r.y(), layout::Size{r.width(), r.height()}};
+}
+
 ControlCollection buildForm(QWidget& form, const FormSpec& spec)
 {
     form.setWindowTitle(QString::fromUtf8(spec.caption));
@@ -139,16 +149,16 @@ ControlCollection buildForm(QWidget& form, const FormSpec& spec)
         controls.append(control);
     }
 
-    std::vector<const Control*> focusable;
-    for (const Control& c : controls)
-        if (c.widget && c.widget->focusPolicy() != Qt::NoFocus && c.spec->tabIndex >= 0)
-            focusable.push_back(&c);
-    std::stable_sort(focusable.begin(), focusable.end(),
-                     [](const Control* a, const Control* b) { return a->spec->tabIndex < b->spec->tabIndex; });
-    for (size_t i = 1; i < focusable.size(); ++i)
-        QWidget::setTabOrder(focusable[i - 1]->widget, focusable[i]->widget);
-    if (!focusable.empty())
-        controls.setFirstInTabOrder(focusable.front()->widget);
+    const std::vector<const ControlSpec*> order = tabOrder(spec.controls);
+    QWidget* previous = nullptr;
+    for (const ControlSpec* c : order) {
+        QWidget* widget = controls.find(c->name).widget;
+        if (previous)
+            QWidget::setTabOrder(previous, widget);
+        previous = widget;
+    }
+    if (!order.empty())
+        controls.setFirstInTabOrder(controls.find(order.front()->name).widget);
     return controls;
 }
 

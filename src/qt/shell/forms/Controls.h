@@ -1,15 +1,15 @@
 #pragma once
 
+#include "Conversions.h"
 #include "FormDescription.h"
+#include "ProportionalLayout.h"
 
 #include <QString>
 #include <QWidget>
 
 #include <stdexcept>
 #include <string>
-
 #include <vector>
-
 
 namespace tikora::forms {
 
@@ -52,6 +52,9 @@ private:
     std::vector<Control> controls_;
     QWidget* firstInTabOrder_ = nullptr;
 };
+
+// Where the control is now, for recording the layout: a timer has its designed position only.
+layout::Placement placementOf(const Control& control);
 
 // Sets up `form` from its description (caption, client size, font, colour, start-up position)
 // and builds its controls, children of `form` or of their frame, stacked front to back as

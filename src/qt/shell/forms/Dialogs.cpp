@@ -1,6 +1,6 @@
 #include "Dialogs.h"
 
-#include "Identity.h"
+#include "Conversions.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
@@ -9,37 +9,31 @@ namespace tikora::forms {
 
 namespace {
 
-void showBox(QWidget* parent, QMessageBox::Icon icon, const QString& text)
+void showBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text)
 {
-    QMessageBox box(icon, applicationTitle(), text, QMessageBox::Ok, parent);
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
 } // namespace
 
-void showInformation(QWidget* parent, const QString& text)
+void showInformation(QWidget* parent, const QString& title, const QString& text)
 {
-    showBox(parent, QMessageBox::Information, text);
+    showBox(parent, QMessageBox::Information, title, text);
 }
 
-void showWarning(QWidget* parent, const QString& text)
+void showWarning(QWidget* parent, const QString& title, const QString& text)
 {
-    showBox(parent, QMessageBox::Warning, text);
+    showBox(parent, QMessageBox::Warning, title, text);
 }
 
-QString pictureFileFilter()
-{
-    // File names are case-sensitive here, so the upper-case forms are listed as well.
-    return QStringLiteral("所有图片文件 (*.jpg *.jpeg *.bmp *.gif *.png *.JPG *.JPEG *.BMP *.GIF *.PNG)");
-}
-
-QString choosePictureFile(QWidget* parent)
+QString choosePictureFile(QWidget* parent, const FileFilter& filter)
 {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(pictureFileFilter());
+    dialog.setNameFilter(toNameFilter(filter));
 #ifndef Q_OS_WIN
     // Qt's own dialog speaks the program's language whatever desktop it runs on.
     dialog.setOption(QFileDialog::DontUseNativeDialog);

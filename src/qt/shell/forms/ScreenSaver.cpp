@@ -1,7 +1,5 @@
 #include "ScreenSaver.h"
 
-#include "Identity.h"
-
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -22,7 +20,12 @@ QDBusMessage call(const QString& method)
 
 } // namespace
 
-ScreenSaverInhibitor::ScreenSaverInhibitor(QObject* parent) : QObject(parent) {}
+ScreenSaverInhibitor::ScreenSaverInhibitor(QObject* parent, const QString& application, const QString& reason)
+    : QObject(parent)
+    , application_(application)
+    , reason_(reason)
+{
+}
 
 ScreenSaverInhibitor::~ScreenSaverInhibitor()
 {
@@ -45,7 +48,7 @@ void ScreenSaverInhibitor::setHeld(bool held)
     if (!bus.isConnected())
         return;
     QDBusMessage message = call(QStringLiteral("Inhibit"));
-    message << executableName() << QStringLiteral("倒计时进行中");
+    message << application_ << reason_;
     // Asynchronous: a slow or missing service never holds up the clock.
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(message), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, request](QDBusPendingCallWatcher* w) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 namespace tikora::forms {
 
@@ -9,7 +10,8 @@ namespace tikora::forms {
 class ScreenSaverInhibitor : public QObject {
     Q_OBJECT
 public:
-    explicit ScreenSaverInhibitor(QObject* parent);
+    // The service is told which program holds it off, and why.
+    ScreenSaverInhibitor(QObject* parent, const QString& application, const QString& reason);
     ~ScreenSaverInhibitor() override;
 
     void setHeld(bool held);
@@ -19,6 +21,8 @@ private:
     void release();
     static void uninhibit(uint cookie);
 
+    const QString application_;
+    const QString reason_;
     bool held_ = false;
     // Cookie of the inhibition the service granted; 0 while none is in force.
     uint cookie_ = 0;

@@ -27,7 +27,7 @@ void Timer::setInterval(int milliseconds)
 {
     const bool wasEnabled = schedule_.enabled();
     schedule_.setEnabled(false, now());
-    schedule_.setInterval(duration_cast<countdown::TickSchedule::Duration>(milliseconds * 1ms));
+    schedule_.setInterval(duration_cast<timing::TickSchedule::Duration>(milliseconds * 1ms));
     schedule_.setEnabled(wasEnabled, now());
     arm();
 }
@@ -42,7 +42,7 @@ void Timer::setMissed(Missed missed)
     schedule_.setMissed(missed);
 }
 
-countdown::TickSchedule::Duration Timer::now() const
+timing::TickSchedule::Duration Timer::now() const
 {
     return nanoseconds(clock_.nsecsElapsed());
 }

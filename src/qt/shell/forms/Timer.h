@@ -14,7 +14,7 @@ namespace tikora::forms {
 class Timer : public QObject {
     Q_OBJECT
 public:
-    using Missed = countdown::TickSchedule::Missed;
+    using Missed = timing::TickSchedule::Missed;
 
     explicit Timer(QObject* parent, Missed missed = Missed::CatchUp);
 
@@ -33,9 +33,9 @@ signals:
 private:
     void fire();
     void arm();
-    countdown::TickSchedule::Duration now() const;
+    timing::TickSchedule::Duration now() const;
 
-    countdown::TickSchedule schedule_;
+    timing::TickSchedule schedule_;
     QElapsedTimer clock_;
     QTimer* trigger_;
 };

@@ -31,6 +31,8 @@ LayoutRatio recordRatio(int left, int top, std::optional<Size> size, Size client
     if (size) {
         r.widthRatio = quotient(size->width, client.width);
         r.heightRatio = quotient(size->height, client.height);
+    } else {
+        r.hasSize = false;
     }
     r.leftRatio = quotient(left, client.width);
     r.topRatio = quotient(top, client.height);
@@ -46,6 +48,24 @@ std::optional<Rect> placeControl(const LayoutRatio& ratio, Size client)
     if (!left || !top || !width || !height)
         return std::nullopt;
     return Rect{*left, *top, *width, *height};
+}
+
+std::vector<LayoutRatio> recordLayout(std::span<const Placement> controls, Size client)
+{
+    std::vector<LayoutRatio> ratios;
+    ratios.reserve(controls.size());
+    for (const Placement& p : controls)
+        ratios.push_back(recordRatio(p.left, p.top, p.size, client));
+    return ratios;
+}
+
+std::vector<std::optional<Rect>> resizeLayout(std::span<const LayoutRatio> ratios, Size client)
+{
+    std::vector<std::optional<Rect>> rects;
+    rects.reserve(ratios.size());
+    for (const LayoutRatio& r : ratios)
+        rects.push_back(r.hasSize ? placeControl(r, client) : std::nullopt);
+    return rects;
 }
 
 } // namespace tikora::layout

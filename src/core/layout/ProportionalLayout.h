@@ -1,6 +1,8 @@
 #pragma once
 
 #include <optional>
+#include <span>
+#include <vector>
 
 namespace tikora::layout {
 
@@ -10,6 +12,7 @@ struct LayoutRatio {
     float heightRatio = 0;
     float topRatio = 0;
     float leftRatio = 0;
+    bool hasSize = true; // false for a control that has only a position (a timer)
 };
 
 struct Rect {
@@ -33,5 +36,19 @@ LayoutRatio recordRatio(int left, int top, std::optional<Size> size, Size client
 // rounded to whole units. Nothing when a product is not a finite number that fits an int:
 // the control then stays where it is.
 std::optional<Rect> placeControl(const LayoutRatio& ratio, Size client);
+
+// Where a control is now: its rectangle, or only its position for one without a size.
+struct Placement {
+    int left = 0;
+    int top = 0;
+    std::optional<Size> size;
+};
+
+// Every control of a window as fractions of its client area, in the order given.
+std::vector<LayoutRatio> recordLayout(std::span<const Placement> controls, Size client);
+
+// Every control's rectangle for a client area, in the order recorded. Nothing for a control
+// without a size, nor for one whose rectangle cannot be formed: it stays where it is.
+std::vector<std::optional<Rect>> resizeLayout(std::span<const LayoutRatio> ratios, Size client);
 
 } // namespace tikora::layout

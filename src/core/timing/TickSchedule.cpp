@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace tikora::countdown {
+namespace tikora::timing {
 
 void TickSchedule::setEnabled(bool enabled, Duration now)
 {
@@ -37,4 +37,4 @@ TickSchedule::Duration TickSchedule::untilNext(Duration now) const
     return next > now ? next - now : Duration::zero();
 }
 
-} // namespace tikora::countdown
+} // namespace tikora::timing

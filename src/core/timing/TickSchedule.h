@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-namespace tikora::countdown {
+namespace tikora::timing {
 
 // Places a periodic tick on a fixed grid counted from the moment it was enabled, so lateness
 // of one delivery never shifts the next: the k-th tick is due at start + k * interval.
@@ -49,4 +49,4 @@ private:
     unsigned generation_ = 0;
 };
 
-} // namespace tikora::countdown
+} // namespace tikora::timing

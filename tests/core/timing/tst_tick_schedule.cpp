@@ -6,7 +6,7 @@
 #include <random>
 
 using namespace std::chrono;
-using tikora::countdown::TickSchedule;
+using tikora::timing::TickSchedule;
 using Missed = TickSchedule::Missed;
 
 Q_DECLARE_METATYPE(Missed)
