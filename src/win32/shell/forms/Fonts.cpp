@@ -9,7 +9,6 @@ namespace tikora::forms {
 
 namespace {
 
-constexpr int kTwipsPerInch = 1440;
 constexpr int kPointsPerInch = 72;
 
 } // namespace
@@ -27,11 +26,6 @@ Font makeFont(const FontSpec& spec, double points, UINT dpi)
     const std::wstring face = widen(spec.face);
     face.copy(font.lfFaceName, LF_FACESIZE - 1);
     return Font(CreateFontIndirectW(&font));
-}
-
-int twipsToPixels(int twips, UINT dpi)
-{
-    return MulDiv(twips, int(dpi), kTwipsPerInch);
 }
 
 } // namespace tikora::forms
