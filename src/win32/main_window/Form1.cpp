@@ -72,8 +72,7 @@ COLORREF toColorRef(forms::StoredColour colour)
 {
     if (const std::optional<forms::Rgb> rgb = forms::toRgb(colour))
         return RGB(rgb->red, rgb->green, rgb->blue);
-    // 0x80000000 + n is system colour n.
-    return GetSysColor(int(colour & 0xFFu));
+    return GetSysColor(forms::systemColourIndex(colour));
 }
 
 timing::TickSchedule::Duration refreshPeriod(HWND hwnd)
@@ -150,15 +149,11 @@ void Form1::show(int showCommand)
 {
     ShowWindow(hwnd_, showCommand);
     UpdateWindow(hwnd_);
-    // The first button in tab order (Start) has the focus, so Space starts the count.
-    const Control* first = nullptr;
-    for (const Control& c : controls_) {
-        if (c.spec->kind == forms::Kind::CommandButton && (!first || c.spec->tabIndex < first->spec->tabIndex))
-            first = &c;
-    }
-    if (first) {
-        focused_ = first->hwnd;
-        SetFocus(first->hwnd);
+    // The first control in tab order (Start) has the focus, so Space starts the count.
+    const std::vector<const forms::ControlSpec*> order = forms::tabOrder(form1::kForm.controls);
+    if (!order.empty()) {
+        focused_ = controls_[size_t(order.front() - form1::kForm.controls.data())].hwnd;
+        SetFocus(focused_);
     }
 }
 
@@ -278,15 +273,15 @@ void Form1::createControls()
         c.rect = {r.left, r.top, r.left + r.width, r.top + r.height};
         c.text = forms::widen(c.spec->text);
     }
-    // Children are made in tab order, which is also the order the keyboard visits them in.
-    std::vector<size_t> order(controls_.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [this](size_t a, size_t b) {
-        const int ta = controls_[a].spec->tabIndex;
-        const int tb = controls_[b].spec->tabIndex;
-        return (ta < 0 ? 1 << 30 : ta) < (tb < 0 ? 1 << 30 : tb);
-    });
+    // The controls that take the focus are made first, in tab order: the keyboard visits
+    // children in the order they were made. The rest follow as listed.
+    std::vector<size_t> order;
+    for (const forms::ControlSpec* spec : forms::tabOrder(form1::kForm.controls))
+        order.push_back(size_t(spec - form1::kForm.controls.data()));
+    for (size_t i = 0; i < controls_.size(); ++i) {
+        if (std::find(order.begin(), order.end(), i) == order.end())
+            order.push_back(i);
+    }
     for (size_t i : order) {
         Control& c = controls_[i];
         const HMENU id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + int(i)));

@@ -200,19 +200,15 @@ void Form2::createControls()
     
     // Made in tab order (title box, OK, picture button), then the label, with the frame last so
     // that it lies behind the controls it holds.
-    std::vector<const forms::ControlSpec*> order;
-    for (const forms::ControlSpec& spec : form2::kForm.controls)
-        order.push_back(&spec);
-    std::stable_sort(order.begin(), order.end(), [](const forms::ControlSpec* a, const forms::ControlSpec* b) {
-        auto rank = [](const forms::ControlSpec* s) {
-            if (s->kind == forms::Kind::Frame)
-                return 1 << 30;
-            if (s->kind == forms::Kind::Label)
-                return 1 << 29;
-            return s->tabIndex;
-        };
-        return rank(a) < rank(b);
-    });
+    std::vector<const forms::ControlSpec*> order = forms::tabOrder(form2::kForm.controls);
+    for (const forms::ControlSpec& spec : form2::kForm.controls) {
+        if (spec.kind == forms::Kind::Label)
+            order.push_back(&spec);
+    }
+    for (const forms::ControlSpec& spec : form2::kForm.controls) {
+        if (spec.kind == forms::Kind::Frame)
+            order.push_back(&spec);
+    }
 
     int id = kFirstControlId;
     for (const forms::ControlSpec* spec : order) {

@@ -2,14 +2,12 @@
 
 #include "Text.h"
 
-#include <cmath>
 #include <string_view>
 
 namespace tikora::forms {
 
 namespace {
 
-constexpr int kPointsPerInch = 72;
 
 } // namespace
 
@@ -17,7 +15,7 @@ Font makeFont(const FontSpec& spec, double points, UINT dpi)
 {
     LOGFONTW font{};
     // Negative: the character height, not the cell height, as point sizes mean.
-    font.lfHeight = -LONG(std::lround(points * dpi / kPointsPerInch));
+    font.lfHeight = -LONG(pointsToPixels(points, int(dpi)));
     font.lfWeight = spec.bold ? FW_BOLD : FW_NORMAL;
     // The figures' face is a Latin one; the Chinese faces need GB2312 to be matched at all.
     font.lfCharSet = std::string_view(spec.face) == "Microsoft Sans Serif" ? ANSI_CHARSET : GB2312_CHARSET;
