@@ -4,7 +4,7 @@
 #include "Fonts.h"
 #include "Form2.h"
 #include "MessageLoop.h"
-#include "ResourceIds.h"
+#include "BuiltInPictures.h"
 #include "Text.h"
 
 #include <commctrl.h>
@@ -26,7 +26,6 @@ using namespace std::chrono;
 namespace {
 
 constexpr wchar_t kClassName[] = L"TikoraForm1";
-constexpr double kClockFontPoints = 100;
 constexpr int kFirstControlId = 100;
 // How long a picture may take to open before the user is told so.
 constexpr DWORD kDecodeTimeLimitMs = 5000;
@@ -71,13 +70,12 @@ LRESULT CALLBACK SilentLabelProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lPa
 
 COLORREF toColorRef(forms::StoredColour colour)
 {
-    // Stored as 0x00BBGGRR, which is what a COLORREF is; 0x80000000 + n is system colour n.
-    if (colour & 0x80000000u)
-        return GetSysColor(int(colour & 0xFFu));
-    return COLORREF(colour);
+    if (const std::optional<forms::Rgb> rgb = forms::toRgb(colour))
+        return RGB(rgb->red, rgb->green, rgb->blue);
+    return GetSysColor(forms::systemColourIndex(colour));
 }
 
-countdown::TickSchedule::Duration refreshPeriod(HWND hwnd)
+timing::TickSchedule::Duration refreshPeriod(HWND hwnd)
 {
     MONITORINFOEXW info{};
     info.cbSize = sizeof(info);
@@ -90,7 +88,7 @@ countdown::TickSchedule::Duration refreshPeriod(HWND hwnd)
     // 0 and 1 stand for the hardware's default rate.
     if (hertz <= 1)
         hertz = 60;
-    return duration_cast<countdown::TickSchedule::Duration>(duration<double>(1.0 / hertz));
+    return duration_cast<timing::TickSchedule::Duration>(duration<double>(1.0 / hertz));
 }
 
 bool intersects(const RECT& a, const RECT& b)
@@ -119,8 +117,8 @@ Form1::Form1(HINSTANCE instance) : instance_(instance)
     UINT dpi = GetDpiForSystem();
     UINT dpiY = dpi;
     GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpi, &dpiY);
-    RECT frame{0, 0, forms::twipsToPixels(form1::kForm.clientWidth, dpi),
-               forms::twipsToPixels(form1::kForm.clientHeight, dpi)};
+    RECT frame{0, 0, forms::twipsToPixels(form1::kForm.clientWidth, int(dpi)),
+               forms::twipsToPixels(form1::kForm.clientHeight, int(dpi))};
     AdjustWindowRectExForDpi(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0, dpi);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
@@ -151,15 +149,11 @@ void Form1::show(int showCommand)
 {
     ShowWindow(hwnd_, showCommand);
     UpdateWindow(hwnd_);
-    // The first button in tab order (Start) has the focus, so Space starts the count.
-    const Control* first = nullptr;
-    for (const Control& c : controls_) {
-        if (c.spec->kind == forms::Kind::CommandButton && (!first || c.spec->tabIndex < first->spec->tabIndex))
-            first = &c;
-    }
-    if (first) {
-        focused_ = first->hwnd;
-        SetFocus(first->hwnd);
+    // The first control in tab order (Start) has the focus, so Space starts the count.
+    const std::vector<const forms::ControlSpec*> order = forms::tabOrder(form1::kForm.controls);
+    if (!order.empty()) {
+        focused_ = controls_[size_t(order.front() - form1::kForm.controls.data())].hwnd;
+        SetFocus(focused_);
     }
 }
 
@@ -190,9 +184,8 @@ LRESULT Form1::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         dpi_ = GetDpiForWindow(hwnd_);
         framePeriod_ = refreshPeriod(hwnd_);
         timerThread_ = std::make_unique<forms::TimerThread>(hwnd_, kTimer1Due);
-        timer1_.emplace(timerThread_->timer(kTimer1Index), forms::Timer::Missed::CatchUp);
-        // Every second must be shown, late or not; a late hundredth is simply gone.
-        timer2_.emplace(timerThread_->timer(kTimer2Index), forms::Timer::Missed::Skip);
+        timer1_.emplace(timerThread_->timer(kTimer1Index), countdown::missedTicks(Timer::Timer1));
+        timer2_.emplace(timerThread_->timer(kTimer2Index), countdown::missedTicks(Timer::Timer2));
         createControls();
         Form_Load();
         return 0;
@@ -272,27 +265,23 @@ LRESULT Form1::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
 
 void Form1::createControls()
 {
-    const forms::Picture comgjsz = forms::resourcePicture(instance_, IDR_COMGJSZ);
-    comgjszIcon_ = forms::toIcon(comgjsz);
-
     controls_.resize(form1::kForm.controls.size());
     for (size_t i = 0; i < controls_.size(); ++i) {
         Control& c = controls_[i];
         c.spec = &form1::kForm.controls[i];
-        const forms::TwipsRect& r = c.spec->rect;
-        c.rect = {forms::twipsToPixels(r.left, dpi_), forms::twipsToPixels(r.top, dpi_),
-                  forms::twipsToPixels(r.left + r.width, dpi_), forms::twipsToPixels(r.top + r.height, dpi_)};
+        const layout::Rect r = forms::toPixels(c.spec->rect, int(dpi_));
+        c.rect = {r.left, r.top, r.left + r.width, r.top + r.height};
         c.text = forms::widen(c.spec->text);
     }
-    // Children are made in tab order, which is also the order the keyboard visits them in.
-    std::vector<size_t> order(controls_.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [this](size_t a, size_t b) {
-        const int ta = controls_[a].spec->tabIndex;
-        const int tb = controls_[b].spec->tabIndex;
-        return (ta < 0 ? 1 << 30 : ta) < (tb < 0 ? 1 << 30 : tb);
-    });
+    // The controls that take the focus are made first, in tab order: the keyboard visits
+    // children in the order they were made. The rest follow as listed.
+    std::vector<size_t> order;
+    for (const forms::ControlSpec* spec : forms::tabOrder(form1::kForm.controls))
+        order.push_back(size_t(spec - form1::kForm.controls.data()));
+    for (size_t i = 0; i < controls_.size(); ++i) {
+        if (std::find(order.begin(), order.end(), i) == order.end())
+            order.push_back(i);
+    }
     for (size_t i : order) {
         Control& c = controls_[i];
         const HMENU id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + int(i)));
@@ -304,13 +293,17 @@ void Form1::createControls()
         case forms::Kind::CommandButton:
             c.hwnd = CreateWindowExW(0, WC_BUTTONW, c.text.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
                                      x, y, w, h, hwnd_, id, instance_, nullptr);
-            if (c.spec->picture && comgjszIcon_)
-                SendMessageW(c.hwnd, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(comgjszIcon_.get()));
+            if (c.spec->picture) {
+                c.icon = forms::toIcon(forms::resourcePicture(instance_, builtInPicture(c.spec->picture)));
+                SendMessageW(c.hwnd, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(c.icon.get()));
+            }
             break;
         case forms::Kind::Label:
             c.hwnd = CreateWindowExW(WS_EX_TRANSPARENT, WC_STATICW, c.text.c_str(),
                                      WS_CHILD | WS_VISIBLE | SS_NOPREFIX |
-                                         (c.spec->alignment == forms::Alignment::Centre ? SS_CENTER : SS_LEFT),
+                                         (c.spec->alignment == forms::Alignment::Centre  ? SS_CENTER
+                                          : c.spec->alignment == forms::Alignment::Right ? SS_RIGHT
+                                                                                         : SS_LEFT),
                                      x, y, w, h, hwnd_, id, instance_, nullptr);
             SetWindowSubclass(c.hwnd, SilentLabelProc, 0, 0);
             break;
@@ -321,7 +314,7 @@ void Form1::createControls()
             setControlFont(c, (c.spec->font ? *c.spec->font : *form1::kForm.font).points);
     }
 
-    const forms::Picture background = forms::resourcePicture(instance_, IDR_BACKGROUND);
+    const forms::Picture background = forms::resourcePicture(instance_, builtInPicture(control("Image1").spec->picture));
     picture_ = forms::toBitmap(background);
     pictureWidth_ = background.width;
     pictureHeight_ = background.height;
@@ -338,14 +331,13 @@ void Form1::setControlFont(Control& c, double points)
 void Form1::Form_Load()
 {
     for (Label clock : {Label::Labfen, Label::Labmiao, Label::Labhm})
-        setControlFont(label(clock), kClockFontPoints);
+        setControlFont(label(clock), form1::kClockFontPoints);
     countdown_.Form_Load();
 #ifdef TIKORA_SHORT_COUNT_SECONDS
     // Test build: the last seconds of the count only.
     countdown_.f = 0;
     countdown_.m = TIKORA_SHORT_COUNT_SECONDS;
 #endif
-    ratios.assign(controls_.size(), layout::LayoutRatio{});
     RecordLayout();
 }
 
@@ -353,33 +345,30 @@ void Form1::RecordLayout()
 {
     RECT client;
     GetClientRect(hwnd_, &client);
-    const layout::Size size{client.right, client.bottom};
-    for (size_t i = 0; i < controls_.size(); ++i) {
-        const RECT& r = controls_[i].rect;
+    std::vector<layout::Placement> placements;
+    placements.reserve(controls_.size());
+    for (const Control& c : controls_) {
         // A timer has a position but no size.
-        const std::optional<layout::Size> own =
-            controls_[i].spec->kind == forms::Kind::Timer
-                ? std::nullopt
-                : std::optional<layout::Size>(layout::Size{r.right - r.left, r.bottom - r.top});
-        ratios[i] = layout::recordRatio(r.left, r.top, own, size);
+        const bool sized = c.spec->kind != forms::Kind::Timer;
+        placements.push_back({c.rect.left, c.rect.top,
+                              sized ? std::optional<layout::Size>({c.rect.right - c.rect.left, c.rect.bottom - c.rect.top})
+                                    : std::nullopt});
     }
+    ratios = layout::recordLayout(placements, {client.right, client.bottom});
 }
 
 void Form1::Form_Resize(int clientWidth, int clientHeight)
 {
-    if (ratios.size() != controls_.size())
-        return;
-    const layout::Size client{clientWidth, clientHeight};
-    for (size_t i = 0; i < controls_.size(); ++i) {
+    // Nothing is recorded before Load.
+    const std::vector<std::optional<layout::Rect>> rects = layout::resizeLayout(ratios, {clientWidth, clientHeight});
+    for (size_t i = 0; i < rects.size() && i < controls_.size(); ++i) {
+        if (!rects[i])
+            continue;
         Control& c = controls_[i];
-        if (c.spec->kind == forms::Kind::Timer)
-            continue;
-        const auto r = layout::placeControl(ratios[i], client);
-        if (!r)
-            continue;
-        c.rect = {r->left, r->top, r->left + r->width, r->top + r->height};
+        const layout::Rect& r = *rects[i];
+        c.rect = {r.left, r.top, r.left + r.width, r.top + r.height};
         if (c.hwnd)
-            MoveWindow(c.hwnd, r->left, r->top, r->width, r->height, c.spec->kind == forms::Kind::CommandButton);
+            MoveWindow(c.hwnd, r.left, r.top, r.width, r.height, c.spec->kind == forms::Kind::CommandButton);
     }
     backgroundStale_ = true;
     InvalidateRect(hwnd_, nullptr, FALSE);
@@ -457,7 +446,9 @@ void Form1::Form_Paint()
             SelectObject(composed.get(), c.font.get());
             SetTextColor(composed.get(), toColorRef(c.spec->foreColour.value_or(0)));
             RECT box = c.rect;
-            const UINT align = c.spec->alignment == forms::Alignment::Centre ? DT_CENTER : DT_LEFT;
+            const UINT align = c.spec->alignment == forms::Alignment::Centre  ? DT_CENTER
+                               : c.spec->alignment == forms::Alignment::Right ? DT_RIGHT
+                                                                              : DT_LEFT;
             DrawTextW(composed.get(), c.text.c_str(), int(c.text.size()), &box, align | DT_TOP | DT_NOPREFIX);
             RestoreDC(composed.get(), saved);
         }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Countdown.h"
-#include "Descriptions.h"
+#include "Form1Description.h"
 #include "Gdi.h"
 #include "Pictures.h"
 #include "ProportionalLayout.h"
@@ -48,6 +48,7 @@ private:
         HWND hwnd = nullptr; // none for a timer and the image
         RECT rect{};         // in client pixels
         forms::Font font;
+        forms::Icon icon; // a button's picture
         double points = 0;
         std::wstring text;
     };
@@ -106,10 +107,9 @@ private:
     bool backgroundStale_ = true;
     RECT pendingRepaint_{};
     bool framePending_ = false;
-    countdown::TickSchedule::Duration lastPaint_{};
-    countdown::TickSchedule::Duration framePeriod_{};
+    timing::TickSchedule::Duration lastPaint_{};
+    timing::TickSchedule::Duration framePeriod_{};
 
-    forms::Icon comgjszIcon_;
     HWND focused_ = nullptr;
     HACCEL shortcuts_ = nullptr;
 

@@ -1,12 +1,11 @@
 #include "Form2.h"
 
-#include "Descriptions.h"
 #include "Dialogs.h"
 #include "Fonts.h"
 #include "Form1.h"
 #include "MessageLoop.h"
 #include "Pictures.h"
-#include "ResourceIds.h"
+#include "BuiltInPictures.h"
 #include "Text.h"
 
 #include <commctrl.h>
@@ -19,7 +18,6 @@ namespace tikora {
 namespace {
 
 constexpr wchar_t kClassName[] = L"TikoraForm2";
-constexpr double kTitleFontPoints = 50;
 constexpr int kFirstControlId = 100;
 // Sizable, with a title bar and close box, without minimise and maximise buttons.
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
@@ -71,8 +69,9 @@ RECT place(const forms::ControlSpec& spec, UINT dpi)
         if (const forms::ControlSpec* frame = findSpec(spec.container))
             OffsetRect(&r, frame->rect.left, frame->rect.top);
     }
-    return RECT{forms::twipsToPixels(r.left, dpi), forms::twipsToPixels(r.top, dpi), forms::twipsToPixels(r.right, dpi),
-                forms::twipsToPixels(r.bottom, dpi)};
+    const int d = int(dpi);
+    return RECT{forms::twipsToPixels(r.left, d), forms::twipsToPixels(r.top, d), forms::twipsToPixels(r.right, d),
+                forms::twipsToPixels(r.bottom, d)};
 }
 
 } // namespace
@@ -92,8 +91,8 @@ Form2::Form2(Form1& mainWindow, HINSTANCE instance) : mainWindow_(mainWindow), i
     // Centred on the screen the main window is on, at that screen's dpi.
     HMONITOR monitor = MonitorFromWindow(mainWindow.window(), MONITOR_DEFAULTTONEAREST);
     const UINT dpi = GetDpiForWindow(mainWindow.window());
-    RECT frame{0, 0, forms::twipsToPixels(form2::kForm.clientWidth, dpi),
-               forms::twipsToPixels(form2::kForm.clientHeight, dpi)};
+    RECT frame{0, 0, forms::twipsToPixels(form2::kForm.clientWidth, int(dpi)),
+               forms::twipsToPixels(form2::kForm.clientHeight, int(dpi))};
     AdjustWindowRectExForDpi(&frame, kStyle, FALSE, WS_EX_DLGMODALFRAME, dpi);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
@@ -198,23 +197,18 @@ LRESULT Form2::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
 void Form2::createControls()
 {
     const UINT dpi = GetDpiForWindow(hwnd_);
-    comokIcon_ = forms::toIcon(forms::resourcePicture(instance_, IDR_COMOK));
-
+    
     // Made in tab order (title box, OK, picture button), then the label, with the frame last so
     // that it lies behind the controls it holds.
-    std::vector<const forms::ControlSpec*> order;
-    for (const forms::ControlSpec& spec : form2::kForm.controls)
-        order.push_back(&spec);
-    std::stable_sort(order.begin(), order.end(), [](const forms::ControlSpec* a, const forms::ControlSpec* b) {
-        auto rank = [](const forms::ControlSpec* s) {
-            if (s->kind == forms::Kind::Frame)
-                return 1 << 30;
-            if (s->kind == forms::Kind::Label)
-                return 1 << 29;
-            return s->tabIndex;
-        };
-        return rank(a) < rank(b);
-    });
+    std::vector<const forms::ControlSpec*> order = forms::tabOrder(form2::kForm.controls);
+    for (const forms::ControlSpec& spec : form2::kForm.controls) {
+        if (spec.kind == forms::Kind::Label)
+            order.push_back(&spec);
+    }
+    for (const forms::ControlSpec& spec : form2::kForm.controls) {
+        if (spec.kind == forms::Kind::Frame)
+            order.push_back(&spec);
+    }
 
     int id = kFirstControlId;
     for (const forms::ControlSpec* spec : order) {
@@ -231,8 +225,10 @@ void Form2::createControls()
             control = CreateWindowExW(0, WC_BUTTONW, text.c_str(),
                                       WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS | BS_PUSHBUTTON, x, y, w, h,
                                       hwnd_, menu, instance_, nullptr);
-            if (spec->picture && comokIcon_)
+            if (spec->picture) {
+                comokIcon_ = forms::toIcon(forms::resourcePicture(instance_, builtInPicture(spec->picture)));
                 SendMessageW(control, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(comokIcon_.get()));
+            }
             if (std::strcmp(spec->name, "Comok") == 0)
                 comok_ = control;
             else if (std::strcmp(spec->name, "Comimg") == 0)
@@ -285,7 +281,7 @@ void Form2::Comimg_Click()
 
 void Form2::Comok_Click()
 {
-    mainWindow_.setTitleFontSize(kTitleFontPoints);
+    mainWindow_.setTitleFontSize(form2::kTitleFontPoints);
     mainWindow_.setTitleCaption(forms::windowText(textbt_));
     unload();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Descriptions.h"
+#include "Form2Description.h"
 #include "Gdi.h"
 
 #include <windows.h>

@@ -1,6 +1,7 @@
 #include "Dialogs.h"
 
-#include "Descriptions.h"
+#include "Form2Description.h"
+#include "Identity.h"
 #include "Text.h"
 
 #include <commdlg.h>
@@ -21,14 +22,17 @@ void showWarning(HWND owner, std::string_view text)
 
 std::wstring choosePictureFile(HWND owner)
 {
-    // One entry: its description, then its patterns, each ending in a null; a second null ends
-    // the list.
-    static constexpr wchar_t kFilter[] = L"所有图片文件 \0*.jpg;*.jpeg;*.bmp;*.gif;*.png\0";
+    // One entry: its description, then its patterns separated by semicolons, each ending in a
+    // null; a second null ends the list. File names are not case-sensitive here.
+    std::wstring filter = widen(form2::kPictureFiles.description) + L'\0';
+    for (size_t i = 0; i < form2::kPictureFiles.patterns.size(); ++i)
+        filter += (i ? L";" : L"") + widen(form2::kPictureFiles.patterns[i]);
+    filter += L'\0';
     std::vector<wchar_t> path(32768, L'\0');
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof(dialog);
     dialog.hwndOwner = owner;
-    dialog.lpstrFilter = kFilter;
+    dialog.lpstrFilter = filter.c_str();
     dialog.nFilterIndex = 1;
     dialog.lpstrFile = path.data();
     dialog.nMaxFile = DWORD(path.size());

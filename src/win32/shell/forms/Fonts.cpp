@@ -2,15 +2,12 @@
 
 #include "Text.h"
 
-#include <cmath>
 #include <string_view>
 
 namespace tikora::forms {
 
 namespace {
 
-constexpr int kTwipsPerInch = 1440;
-constexpr int kPointsPerInch = 72;
 
 } // namespace
 
@@ -18,7 +15,7 @@ Font makeFont(const FontSpec& spec, double points, UINT dpi)
 {
     LOGFONTW font{};
     // Negative: the character height, not the cell height, as point sizes mean.
-    font.lfHeight = -LONG(std::lround(points * dpi / kPointsPerInch));
+    font.lfHeight = -LONG(pointsToPixels(points, int(dpi)));
     font.lfWeight = spec.bold ? FW_BOLD : FW_NORMAL;
     // The figures' face is a Latin one; the Chinese faces need GB2312 to be matched at all.
     font.lfCharSet = std::string_view(spec.face) == "Microsoft Sans Serif" ? ANSI_CHARSET : GB2312_CHARSET;
@@ -27,11 +24,6 @@ Font makeFont(const FontSpec& spec, double points, UINT dpi)
     const std::wstring face = widen(spec.face);
     face.copy(font.lfFaceName, LF_FACESIZE - 1);
     return Font(CreateFontIndirectW(&font));
-}
-
-int twipsToPixels(int twips, UINT dpi)
-{
-    return MulDiv(twips, int(dpi), kTwipsPerInch);
 }
 
 } // namespace tikora::forms

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Descriptions.h"
+#include "FormDescription.h"
 #include "Gdi.h"
 
 #include <windows.h>
@@ -14,8 +14,5 @@ inline Font makeFont(const FontSpec& spec, UINT dpi)
 {
     return makeFont(spec, spec.points, dpi);
 }
-
-// Twips of a window description to pixels at `dpi` (15 to a pixel at 96 dpi).
-int twipsToPixels(int twips, UINT dpi);
 
 } // namespace tikora::forms

@@ -4,7 +4,7 @@
 
 namespace tikora::forms {
 
-using countdown::TickSchedule;
+using timing::TickSchedule;
 using namespace std::chrono;
 
 namespace {

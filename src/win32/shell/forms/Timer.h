@@ -11,7 +11,7 @@
 namespace tikora::forms {
 
 // Monotonic time from QueryPerformanceCounter.
-countdown::TickSchedule::Duration now();
+timing::TickSchedule::Duration now();
 
 // Waits on a window's waitable timers in a thread of its own and posts `firstMessage + i` to
 // the window when timer i is due. A posted message reaches the window in every message loop,
@@ -41,7 +41,7 @@ private:
 // the thread posts to `deliver`.
 class Timer {
 public:
-    using Missed = countdown::TickSchedule::Missed;
+    using Missed = timing::TickSchedule::Missed;
 
     Timer(HANDLE waitable, Missed missed) : waitable_(waitable), schedule_(missed) {}
 
@@ -66,10 +66,10 @@ private:
     void arm();
 
     HANDLE waitable_;
-    countdown::TickSchedule schedule_;
+    timing::TickSchedule schedule_;
 };
 
 // Arms a waitable timer once, `delay` from now (at once for zero or less).
-void armOnce(HANDLE waitable, countdown::TickSchedule::Duration delay);
+void armOnce(HANDLE waitable, timing::TickSchedule::Duration delay);
 
 } // namespace tikora::forms
