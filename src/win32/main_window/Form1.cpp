@@ -1,10 +1,10 @@
 #include "Form1.h"
 
+#include "BuiltInPictures.h"
 #include "Dialogs.h"
 #include "Fonts.h"
 #include "Form2.h"
 #include "MessageLoop.h"
-#include "BuiltInPictures.h"
 #include "Text.h"
 
 #include <commctrl.h>
@@ -314,7 +314,8 @@ void Form1::createControls()
             setControlFont(c, (c.spec->font ? *c.spec->font : *form1::kForm.font).points);
     }
 
-    const forms::Picture background = forms::resourcePicture(instance_, builtInPicture(control("Image1").spec->picture));
+    const forms::Picture background =
+        forms::resourcePicture(instance_, builtInPicture(control("Image1").spec->picture));
     picture_ = forms::toBitmap(background);
     pictureWidth_ = background.width;
     pictureHeight_ = background.height;
@@ -350,9 +351,10 @@ void Form1::RecordLayout()
     for (const Control& c : controls_) {
         // A timer has a position but no size.
         const bool sized = c.spec->kind != forms::Kind::Timer;
-        placements.push_back({c.rect.left, c.rect.top,
-                              sized ? std::optional<layout::Size>({c.rect.right - c.rect.left, c.rect.bottom - c.rect.top})
-                                    : std::nullopt});
+        placements.push_back(
+            {c.rect.left, c.rect.top,
+             sized ? std::optional<layout::Size>({c.rect.right - c.rect.left, c.rect.bottom - c.rect.top})
+                   : std::nullopt});
     }
     ratios = layout::recordLayout(placements, {client.right, client.bottom});
 }

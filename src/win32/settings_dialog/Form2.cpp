@@ -1,11 +1,11 @@
 #include "Form2.h"
 
+#include "BuiltInPictures.h"
 #include "Dialogs.h"
 #include "Fonts.h"
 #include "Form1.h"
 #include "MessageLoop.h"
 #include "Pictures.h"
-#include "BuiltInPictures.h"
 #include "Text.h"
 
 #include <commctrl.h>
@@ -197,7 +197,7 @@ LRESULT Form2::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
 void Form2::createControls()
 {
     const UINT dpi = GetDpiForWindow(hwnd_);
-    
+
     // Made in tab order (title box, OK, picture button), then the label, with the frame last so
     // that it lies behind the controls it holds.
     std::vector<const forms::ControlSpec*> order = forms::tabOrder(form2::kForm.controls);
@@ -241,12 +241,14 @@ void Form2::createControls()
             textbt_ = control;
             break;
         case forms::Kind::Label:
-            control = CreateWindowExW(0, WC_STATICW, text.c_str(), WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SS_NOPREFIX,
-                                      x, y, w, h, hwnd_, menu, instance_, nullptr);
+            control =
+                CreateWindowExW(0, WC_STATICW, text.c_str(), WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SS_NOPREFIX, x,
+                                y, w, h, hwnd_, menu, instance_, nullptr);
             break;
         case forms::Kind::Frame:
-            control = CreateWindowExW(0, WC_BUTTONW, text.c_str(), WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | BS_GROUPBOX,
-                                      x, y, w, h, hwnd_, menu, instance_, nullptr);
+            control =
+                CreateWindowExW(0, WC_BUTTONW, text.c_str(), WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | BS_GROUPBOX, x,
+                                y, w, h, hwnd_, menu, instance_, nullptr);
             SetWindowSubclass(control, RedFrameProc, 0, 0);
             frame1_ = control;
             break;

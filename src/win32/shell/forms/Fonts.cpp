@@ -8,7 +8,6 @@ namespace tikora::forms {
 
 namespace {
 
-
 } // namespace
 
 Font makeFont(const FontSpec& spec, double points, UINT dpi)

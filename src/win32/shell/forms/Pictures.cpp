@@ -222,14 +222,34 @@ Picture oriented(Picture source, int orientation)
             int ox = x;
             int oy = y;
             switch (orientation) {
-            case 2: ox = w - 1 - x; break;                  // mirrored
-            case 3: ox = w - 1 - x; oy = h - 1 - y; break;  // upside down
-            case 4: oy = h - 1 - y; break;                  // mirrored upside down
-            case 5: ox = y; oy = x; break;                  // transposed
-            case 6: ox = h - 1 - y; oy = x; break;          // turned a quarter clockwise
-            case 7: ox = h - 1 - y; oy = w - 1 - x; break;  // transversed
-            case 8: ox = y; oy = w - 1 - x; break;          // turned a quarter anticlockwise
-            default: break;
+            case 2:
+                ox = w - 1 - x;
+                break; // mirrored
+            case 3:
+                ox = w - 1 - x;
+                oy = h - 1 - y;
+                break; // upside down
+            case 4:
+                oy = h - 1 - y;
+                break; // mirrored upside down
+            case 5:
+                ox = y;
+                oy = x;
+                break; // transposed
+            case 6:
+                ox = h - 1 - y;
+                oy = x;
+                break; // turned a quarter clockwise
+            case 7:
+                ox = h - 1 - y;
+                oy = w - 1 - x;
+                break; // transversed
+            case 8:
+                ox = y;
+                oy = w - 1 - x;
+                break; // turned a quarter anticlockwise
+            default:
+                break;
             }
             out.pixels[size_t(oy) * size_t(out.width) + size_t(ox)] = source.pixels[size_t(y) * size_t(w) + size_t(x)];
         }
@@ -257,7 +277,9 @@ int jpegOrientation(const unsigned char* bytes, size_t length)
             auto u16 = [&](size_t i) -> unsigned {
                 return i + 2 > size ? 0 : little ? tiff[i] | tiff[i + 1] << 8 : tiff[i] << 8 | tiff[i + 1];
             };
-            auto u32 = [&](size_t i) -> size_t { return size_t(u16(little ? i : i + 2)) | size_t(u16(little ? i + 2 : i)) << 16; };
+            auto u32 = [&](size_t i) -> size_t {
+                return size_t(u16(little ? i : i + 2)) | size_t(u16(little ? i + 2 : i)) << 16;
+            };
             const size_t ifd = u32(4);
             const unsigned entries = u16(ifd);
             for (unsigned e = 0; e < entries; ++e) {
@@ -316,7 +338,8 @@ Decoded decode(IWICImagingFactory& factory, IWICBitmapDecoder& decoder, PixelSiz
 
     ComPtr<IWICFormatConverter> converter;
     if (FAILED(factory.CreateFormatConverter(&converter)) ||
-        FAILED(converter->Initialize(frame.Get(), forIcon ? GUID_WICPixelFormat32bppBGRA : GUID_WICPixelFormat32bppPBGRA,
+        FAILED(converter->Initialize(frame.Get(),
+                                     forIcon ? GUID_WICPixelFormat32bppBGRA : GUID_WICPixelFormat32bppPBGRA,
                                      WICBitmapDitherTypeNone, nullptr, 0, WICBitmapPaletteTypeCustom)))
         return {{}, damaged()};
     Picture full{int(width), int(height), std::vector<std::uint32_t>(size_t(width) * height)};
@@ -410,7 +433,8 @@ LoadedPicture LoadPicture(const std::wstring& path, PixelSize display)
         return failure("系统的图片解码组件 (WIC) 不可用");
     ComPtr<IWICStream> stream;
     ComPtr<IWICBitmapDecoder> decoder;
-    if (FAILED(factory->CreateStream(&stream)) || FAILED(stream->InitializeFromMemory(bytes.data(), DWORD(bytes.size()))))
+    if (FAILED(factory->CreateStream(&stream)) ||
+        FAILED(stream->InitializeFromMemory(bytes.data(), DWORD(bytes.size()))))
         return failure(readFailed());
     if (FAILED(factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, &decoder)))
         return failure(notAPicture());

@@ -18,7 +18,8 @@ HANDLE createWaitableTimer()
 {
     // A high-resolution timer is due within a fraction of a millisecond; Windows before 10
     // 1803 (and Wine) refuse the flag, and their plain timer is the next best thing.
-    if (HANDLE timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS))
+    if (HANDLE timer =
+            CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS))
         return timer;
     return CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
 }
