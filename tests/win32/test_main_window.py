@@ -46,7 +46,7 @@ def write_bmp(path, width, height, rgb):
         f.write(header + info + pixels)
 
 
-def proportional(design, client, tolerance=2):
+def proportional(design, client):
     """The design rectangle scaled to a client size."""
     sx, sy = client[0] / DESIGN_CLIENT[0], client[1] / DESIGN_CLIENT[1]
     x, y, w, h = design
@@ -231,7 +231,7 @@ def body(options):
 
         known = {w[0] for w in s.top_windows()}
         choose_in_file_dialog(s, dialog, broken)
-        box, cls, caption = s.wait_new_window(known - set(), "message about the bad picture")
+        box, cls, caption = s.wait_new_window(known, "message about the bad picture")
         box_children = s.children(box)
         texts = [c.text for c in box_children if c.cls.lower() == "static" and c.text]
         check(any(t.startswith("无法载入图片") and "坏图片.jpg" in t for t in texts),

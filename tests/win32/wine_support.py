@@ -35,12 +35,9 @@ MESSAGE_BOX_CAPTION = "Tikora1.0版"
 DESIGN_CLIENT = (765, 510)
 
 SW_MAXIMIZE, SW_MINIMIZE, SW_RESTORE = 3, 6, 9
-VK_RETURN, VK_ESCAPE, VK_SPACE = 0x0D, 0x1B, 0x20
+VK_SPACE = 0x20
 IDOK = 1
 SS_TYPEMASK, SS_ICON = 0x1F, 0x03
-
-# CTest reads this exit code as "skipped".
-SKIP = 77
 
 
 class CheckFailed(Exception):
