@@ -6,6 +6,7 @@ One run of build-windows/Tikora软件.exe, read and driven by the probe from ins
   - the labels and buttons, read from outside with WM_GETTEXT, at their design rectangles;
   - Space, with Start focused as the window opens, starts the count: the figures change;
   - resizing, minimising, restoring and maximising keep every control in proportion;
+  - F11 fills the screen and Esc goes back to the window as it was, normal or maximised;
   - the settings dialog: modal, its controls, OK sets the title; a picture chosen through the
     real file dialog replaces the background; a file that is no picture gives a Chinese
     message and keeps the picture; the text box is empty at every showing; cancelling the
@@ -16,10 +17,10 @@ One run of build-windows/Tikora软件.exe, read and driven by the probe from ins
 import os
 import struct
 
-from wine_support import (DESIGN_CLIENT, MAIN_CAPTION, SCREEN_HEIGHT, SCREEN_WIDTH, SETTINGS_CAPTION,
-                          SS_ICON, SS_TYPEMASK,
-                          SW_MAXIMIZE, SW_MINIMIZE, SW_RESTORE, VK_SPACE, IDOK, Session, check,
-                          main, ok, wait_until, windows_path)
+from wine_support import (DESIGN_CLIENT, IDOK, MAIN_CAPTION, SCREEN_HEIGHT, SCREEN_WIDTH,
+                          SETTINGS_CAPTION, SS_ICON, SS_TYPEMASK, SW_MAXIMIZE, SW_MINIMIZE,
+                          SW_RESTORE, VK_ESCAPE, VK_F11, VK_SPACE, Session, check, main, ok,
+                          wait_until, windows_path)
 
 # Design rectangles in pixels (twips / 15), by the control's text at start-up.
 DESIGN = {
@@ -198,6 +199,25 @@ def body(options):
         window.wait_in_proportion(DESIGN_CLIENT, "back at design size")
         ok(f"controls in proportion at 1020 x 680, after minimise and restore, maximised "
            f"({maximised.client[0]} x {maximised.client[1]}) and back")
+
+        # F11 fills the screen; Esc goes back to exactly the window before, maximised or not.
+        before = s.window(hwnd)
+        s.probe.ask("type", hwnd, VK_F11)
+        full = s.wait_window_state(hwnd, lambda w: w.client == (SCREEN_WIDTH, SCREEN_HEIGHT), "full screen")
+        window.wait_in_proportion(full.client, "full screen")
+        s.probe.ask("type", hwnd, VK_ESCAPE)
+        s.wait_window_state(hwnd, lambda w: w.rect == before.rect and w.client == before.client,
+                            "back from full screen")
+        s.probe.ask("show", hwnd, SW_MAXIMIZE)
+        maximised = s.wait_window_state(hwnd, lambda w: w.zoomed, "maximised")
+        s.probe.ask("type", hwnd, VK_F11)
+        s.wait_window_state(hwnd, lambda w: w.client == (SCREEN_WIDTH, SCREEN_HEIGHT), "full screen from maximised")
+        s.probe.ask("type", hwnd, VK_ESCAPE)
+        s.wait_window_state(hwnd, lambda w: w.zoomed and w.client == maximised.client, "maximised again after Esc")
+        s.probe.ask("show", hwnd, SW_RESTORE)
+        s.wait_window_state(hwnd, lambda w: w.rect == before.rect and not w.zoomed, "restored")
+        window.wait_in_proportion(DESIGN_CLIENT, "back at design size")
+        ok("F11 fills the screen and Esc goes back to the window as it was, normal or maximised")
 
         # The dialog sets the title; the count goes on behind it.
         dialog = open_settings(s, window)
