@@ -46,7 +46,8 @@ def body(options):
         check(os.path.isfile(exe), f"{exe} was not built")
         dlls, header = imports(objdump, exe)
         check(dlls, f"{name}: objdump found no imported DLL")
-        check(re.search(r"file format pei?-x86-64", header) and re.search(r"^Magic\s+020b", header, re.M), f"{name} is not a 64-bit Windows program")
+        check(re.search(r"file format pei?-x86-64", header) and re.search(r"^Magic\s+020b", header, re.M),
+              f"{name} is not a 64-bit Windows program")
         check(re.search(r"^Subsystem\s+0+2\b", header, re.M), f"{name} is not a Windows GUI program")
         foreign = sorted(d for d in set(dlls) if d not in SYSTEM_DLLS and not API_SET.fullmatch(d))
         check(not foreign, f"{name} needs DLLs that do not come with Windows: {', '.join(foreign)}")
