@@ -12,6 +12,7 @@
 # fails on timing; the exit status is non-zero only when something could not be run at all.
 
 set -uo pipefail
+export PYTHONDONTWRITEBYTECODE=1
 
 linux=$(cd "${1:?usage: bench/wine.sh LINUX_BUILD WINDOWS_BUILD}" && pwd) || exit 2
 windows=$(cd "${2:?usage: bench/wine.sh LINUX_BUILD WINDOWS_BUILD}" && pwd) || exit 2
