@@ -205,6 +205,7 @@ def body(options):
         s.probe.ask("type", hwnd, VK_F11)
         full = s.wait_window_state(hwnd, lambda w: w.client == (SCREEN_WIDTH, SCREEN_HEIGHT), "full screen")
         window.wait_in_proportion(full.client, "full screen")
+        s.screenshot("full-screen")
         s.probe.ask("type", hwnd, VK_ESCAPE)
         s.wait_window_state(hwnd, lambda w: w.rect == before.rect and w.client == before.client,
                             "back from full screen")
