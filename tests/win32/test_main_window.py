@@ -7,10 +7,10 @@ One run of build-windows/Tikora软件.exe, read and driven by the probe from ins
   - Space, with Start focused as the window opens, starts the count: the figures change;
   - resizing, minimising, restoring and maximising keep every control in proportion;
   - F11 fills the screen and Esc goes back to the window as it was, normal or maximised;
-  - the settings dialog: modal, its controls, OK sets the title; a picture chosen through the
-    real file dialog replaces the background; a file that is no picture gives a Chinese
-    message and keeps the picture; the text box is empty at every showing; cancelling the
-    file dialog clears the background;
+  - the settings dialog: modal, its controls, Enter and Esc do nothing, OK sets the title; a
+    picture chosen through the real file dialog replaces the background; a file that is no
+    picture gives a Chinese message and keeps the picture; the text box is empty at every
+    showing; cancelling the file dialog clears the background;
   - closing the main window ends the program.
 """
 
@@ -19,8 +19,8 @@ import struct
 
 from wine_support import (DESIGN_CLIENT, IDOK, MAIN_CAPTION, SCREEN_HEIGHT, SCREEN_WIDTH,
                           SETTINGS_CAPTION, SS_ICON, SS_TYPEMASK, SW_MAXIMIZE, SW_MINIMIZE,
-                          SW_RESTORE, VK_ESCAPE, VK_F11, VK_SPACE, Session, check, main, ok,
-                          wait_until, windows_path)
+                          SW_RESTORE, VK_A, VK_ESCAPE, VK_F11, VK_RETURN, VK_SPACE, Session,
+                          check, main, ok, wait_until, windows_path)
 
 # Design rectangles in pixels (twips / 15), by the control's text at start-up.
 DESIGN = {
@@ -231,6 +231,14 @@ def body(options):
         before = s.text(seconds)
         s.wait_text(seconds, lambda t: t != before, "seconds while the dialog is open", timeout=30)
         s.screenshot("settings")
+        # Enter and Esc do nothing: keys arrive in order, so once a letter typed after them shows
+        # in the text box, both have been handled.
+        for key in (VK_RETURN, VK_ESCAPE, VK_A):
+            s.probe.ask("type", dialog, key)
+        s.wait_text(edits[0].hwnd, lambda t: t.lower() == "a", "the letter typed after Enter and Esc")
+        check(dialog in {w[0] for w in s.top_windows()}, "Enter or Esc closed the settings dialog")
+        check(s.text(window.controls["倒计时标题"]) == "倒计时标题", "Enter or Esc changed the title")
+        ok("Enter and Esc in the text box leave the dialog open and the title as it was")
         title = "开业大促  今晚八点"
         s.probe.ask("settext", edits[0].hwnd, title)
         s.probe.ask("click", s.child_by_text(dialog, "确 定", "button").hwnd)
