@@ -1,12 +1,10 @@
 #include "Form2.h"
 
+#include "Accessibility.h"
 #include "Dialogs.h"
 #include "Form1.h"
 #include "Form2Description.h"
-#include "Identity.h"
-#include "ImageBox.h"
 #include "Label.h"
-#include "PictureLoader.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -20,6 +18,8 @@ Form2::Form2(Form1& mainWindow)
 {
     controls_ = forms::buildForm(*this, form2::kForm);
     textbt_ = controls_.widget<QLineEdit>("Textbt");
+    // Screen readers name the title box by its prompt, not by the frame around it.
+    forms::setLabelFor(*controls_.widget<forms::Label>("Label1"), *textbt_);
     connect(controls_.widget<QPushButton>("Comimg"), &QPushButton::clicked, this, &Form2::Comimg_Click);
     connect(controls_.widget<QPushButton>("Comok"), &QPushButton::clicked, this, &Form2::Comok_Click);
 
@@ -40,13 +40,8 @@ void Form2::keyPressEvent(QKeyEvent* event)
 void Form2::Comimg_Click()
 {
     wjm = forms::choosePictureFile(this, form2::kPictureFiles);
-    const forms::LoadedPicture loaded = forms::LoadPicture(wjm, mainWindow_.pictureDisplaySize());
-    if (!loaded.ok()) {
-        // The background the user had stays.
-        forms::showWarning(this, forms::toQString(kApplicationTitle), forms::pictureLoadMessage(wjm, loaded.reason));
-        return;
-    }
-    mainWindow_.Image1().setPicture(loaded.image);
+    // Decoded off the UI thread; a picture that cannot be used is reported by the main window.
+    mainWindow_.loadBackground(wjm);
 }
 
 void Form2::Comok_Click()
