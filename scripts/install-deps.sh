@@ -5,17 +5,23 @@ set -euo pipefail
 
 packages=(
   # build and package
-  g++ cmake ninja-build make qt6-base-dev qt6-base-dev-tools libgl-dev
+  g++ cmake ninja-build make qt6-base-dev qt6-base-dev-tools libgl-dev pkg-config
+  # the time-up sound, from the desktop's sound theme
+  libcanberra-dev sound-theme-freedesktop
   # tests of the shared core, which has no Qt
   libgtest-dev
   # Chinese texts of Qt's own dialogs
   qt6-translations-l10n
   # font substitutes for the Windows faces the windows were designed with
   fonts-arphic-gkai00mp fonts-arphic-gbsn00lp fonts-liberation2
+  # colour emoji in a title
+  fonts-noto-color-emoji
   # end-to-end tests and benchmarks in a real X server
   xvfb xauth xdotool imagemagick procps x11-utils
   # a private session bus for the screen-saver test
   dbus-daemon
+  # what a screen reader sees, read through AT-SPI by an end-to-end test
+  at-spi2-core python3-pyatspi
   # checks of the icon, the Windows version record and the desktop entry
   icoutils binutils-mingw-w64-x86-64 cpp desktop-file-utils python3
   # the Windows program: cross-compiler and installer maker

@@ -40,6 +40,10 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     timer2_ = controls_.timer("Timer2");
     for (const Timer which : {Timer::Timer1, Timer::Timer2})
         timer(which)->setMissed(countdown::missedTicks(which));
+    // A hundred changes a second would drown a screen reader; the figure can still be read.
+    labhm_->setAnnounced(false);
+    image1_->setAccessibleName(QStringLiteral("背景图片"));
+    image1_->setAccessibleDescription(QStringLiteral("倒计时数字后面的背景图片"));
 
     connect(controls_.widget<QPushButton>("Comok"), &QPushButton::clicked, this, &Form1::Comok_Click);
     connect(controls_.widget<QPushButton>("Comgjsz"), &QPushButton::clicked, this, &Form1::Comgjsz_Click);
@@ -139,12 +143,16 @@ void Form1::toggleFullScreen()
     // The geometry is set as well as the state: without a window manager the state alone
     // changes nothing on the screen.
     if (isFullScreen()) {
-        showNormal();
-        setGeometry(normalGeometry_);
+        setWindowState(stateBeforeFullScreen_);
+        setGeometry(geometryBeforeFullScreen_);
+        leaveFullScreen_->setEnabled(isFullScreen());
     } else {
-        normalGeometry_ = geometry();
-        // Resizing by hand drops the full-screen state, so the size comes first.
-        if (const QScreen* display = screen())
+        stateBeforeFullScreen_ = windowState() & (Qt::WindowMaximized | Qt::WindowMinimized);
+        geometryBeforeFullScreen_ = geometry();
+        // Resizing by hand drops the full-screen state, so the size comes first. A maximised
+        // window is left to the window manager that maximised it, which then keeps the size to
+        // un-maximise to.
+        if (const QScreen* display = screen(); display && !isMaximized())
             setGeometry(display->geometry());
         showFullScreen();
         raise();

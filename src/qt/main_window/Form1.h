@@ -75,7 +75,9 @@ private:
 
     countdown::Countdown countdown_{*this};
     std::vector<layout::LayoutRatio> ratios;
-    QRect normalGeometry_;
+    // What leaving full screen goes back to.
+    Qt::WindowStates stateBeforeFullScreen_;
+    QRect geometryBeforeFullScreen_;
 };
 
 } // namespace tikora

@@ -1,5 +1,6 @@
 #include "Form2.h"
 
+#include "Accessibility.h"
 #include "Dialogs.h"
 #include "Form1.h"
 #include "Form2Description.h"
@@ -20,6 +21,8 @@ Form2::Form2(Form1& mainWindow)
 {
     controls_ = forms::buildForm(*this, form2::kForm);
     textbt_ = controls_.widget<QLineEdit>("Textbt");
+    // Screen readers name the title box by its prompt, not by the frame around it.
+    forms::setLabelFor(*controls_.widget<forms::Label>("Label1"), *textbt_);
     connect(controls_.widget<QPushButton>("Comimg"), &QPushButton::clicked, this, &Form2::Comimg_Click);
     connect(controls_.widget<QPushButton>("Comok"), &QPushButton::clicked, this, &Form2::Comok_Click);
 

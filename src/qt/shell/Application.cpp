@@ -1,5 +1,7 @@
 #include "Application.h"
 
+#include "Accessibility.h"
+#include "BoldTextStyle.h"
 #include "Conversions.h"
 #include "Fonts.h"
 #include "Identity.h"
@@ -8,6 +10,7 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QStyle>
 #include <QTranslator>
 
 namespace tikora {
@@ -42,6 +45,9 @@ void setUpApplication(QApplication& app)
         QApplication::installTranslator(translator);
 
     forms::installFontSubstitutes();
+    // Over the style the user chose, if any; the application takes it over.
+    QApplication::setStyle(new forms::BoldTextStyle(QApplication::style()->name()));
+    forms::installAccessibility();
 }
 
 } // namespace tikora

@@ -201,8 +201,13 @@ def compare_ae(first, second, difference):
 class Session:
     """A private Xvfb with the program running on it."""
 
-    def __init__(self, program, shots_dir, prefix):
+    def __init__(self, program, shots_dir, prefix, scale=None):
         self.program = program
+        # The program's QT_SCALE_FACTOR; the user's own is never passed on.
+        self.scale = scale
+        # A screen of as many logical pixels at any scale: the windows fit on it alike.
+        factor = float(scale) if scale else 1.0
+        self.screen_size = (round(SCREEN_WIDTH * factor), round(SCREEN_HEIGHT * factor))
         self.shots_dir = shots_dir
         self.prefix = prefix
         self.shot_count = 0
@@ -231,7 +236,7 @@ class Session:
     def start_xvfb(self):
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{self.screen_size[0]}x{self.screen_size[1]}x24",
              "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             preexec_fn=_die_with_parent, start_new_session=True)
@@ -253,7 +258,7 @@ class Session:
         os.close(read_end)
         check(number.strip().isdigit(), f"Xvfb gave no display number ({number!r})")
         self.display = ":" + number.strip().decode()
-        ok(f"Xvfb {SCREEN_WIDTH}x{SCREEN_HEIGHT} running on display {self.display}")
+        ok(f"Xvfb {self.screen_size[0]}x{self.screen_size[1]} running on display {self.display}")
 
     def environment(self):
         env = dict(os.environ)
@@ -267,7 +272,9 @@ class Session:
         env["LC_ALL"] = "C.UTF-8"
         return env
 
-    def start_program(self):
+    def start_program(self, session_bus=False, extra_env=None):
+        """Starts the program; with session_bus it keeps the (private) session bus this test
+        runs on, where otherwise it gets none."""
         env = self.environment()
         env["LANG"] = "C.UTF-8"
         env.pop("LC_ALL", None)
@@ -281,7 +288,11 @@ class Session:
         env["XDG_CACHE_HOME"] = os.path.join(self.tmp, "cache")
         env["XDG_DATA_HOME"] = os.path.join(self.tmp, "data")
         env["XDG_RUNTIME_DIR"] = os.path.join(self.tmp, "runtime")
-        env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(self.tmp, "no-bus")
+        if not session_bus:
+            env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(self.tmp, "no-bus")
+        if self.scale:
+            env["QT_SCALE_FACTOR"] = self.scale
+        env.update(extra_env or {})
         log = open(self.app_log, "wb")
         self.app = subprocess.Popen([self.program], env=env, cwd=self.tmp, stdout=log, stderr=subprocess.STDOUT,
                                     preexec_fn=_die_with_parent, start_new_session=True)
@@ -508,6 +519,7 @@ def main(test, description):
     parser.add_argument("--program", required=True)
     parser.add_argument("--shots", required=True, help="folder for the screenshots")
     parser.add_argument("--prefix", required=True, help="prefix of this test's screenshot files")
+    parser.add_argument("--scale", help="QT_SCALE_FACTOR for the program, as on a high-density screen")
     args = parser.parse_args()
 
     missing = [tool for tool in TOOLS if shutil.which(tool) is None]
@@ -520,7 +532,7 @@ def main(test, description):
 
     # A timeout's SIGTERM still cleans up.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
-    session = Session(os.path.abspath(args.program), os.path.abspath(args.shots), args.prefix)
+    session = Session(os.path.abspath(args.program), os.path.abspath(args.shots), args.prefix, args.scale)
     try:
         with session:
             test(session)

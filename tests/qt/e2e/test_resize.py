@@ -136,6 +136,7 @@ def test(session):
                                                     "although the window was not full screen")
     ok("Esc does nothing while the window is not full screen")
 
+    before_full_screen = session.geometry(wid)
     session.key("F11")
 
     def requested():
@@ -163,9 +164,10 @@ def test(session):
     m4 = e2e.wait_until(left, 15, interval=0.3)
     check(m4, "Esc after F11 sent no _NET_WM_STATE request (leaving full screen) within 15 s")
     if full:
-        geometry = session.wait_geometry(wid, lambda x, y, w, h: (w, h) == (WIDTH, HEIGHT))
-        check(geometry[2:] == (WIDTH, HEIGHT), f"Esc did not give the window its size back: {geometry}")
-        ok("Esc restored the window's size")
+        geometry = session.wait_geometry(wid, lambda *g: g == before_full_screen)
+        check(geometry == before_full_screen,
+              f"Esc did not give the window its place and size back: {geometry}, before {before_full_screen}")
+        ok("Esc restored the window's place and size")
     ok("Esc asks to leave full screen")
 
     # Back to normal, Esc is free again.

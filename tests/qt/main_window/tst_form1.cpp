@@ -7,6 +7,7 @@
 #include "Timer.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -203,6 +204,46 @@ private slots:
         QCOMPARE(form.countdown().state(), countdown::State::Finished);
     }
 
+    void timeUpBoxIsSizedForItsWindow_data()
+    {
+        QTest::addColumn<QSize>("client");
+        QTest::newRow("design size") << QSize(765, 510);
+        QTest::newRow("full HD") << QSize(1920, 1080);
+        QTest::newRow("4K") << QSize(3840, 2160);
+    }
+    void timeUpBoxIsSizedForItsWindow()
+    {
+        QFETCH(QSize, client);
+        Form1 form;
+        form.resize(client);
+        form.show();
+        form.Controls().widget<QPushButton>("Comok")->click();
+        auto* seconds = form.Controls().timer("Timer1");
+        for (int i = 0; i < 590; ++i)
+            emit seconds->timer();
+        int textPixels = 0, iconHeight = 0, buttons = 0;
+        QString title, text;
+        testing::onNextModal<QMessageBox>([&](QMessageBox* box) {
+            title = box->windowTitle();
+            text = box->text();
+            buttons = int(box->buttons().size());
+            if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+                textPixels = QFontInfo(label->font()).pixelSize();
+            if (auto* icon = box->findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))
+                iconHeight = int(icon->pixmap().deviceIndependentSize().height());
+            box->button(QMessageBox::Ok)->click();
+        });
+        emit seconds->timer();
+        QCOMPARE(title, QString("Tikora1.0版"));
+        QCOMPARE(text, QString("团购时间到！！！"));
+        QCOMPARE(buttons, 1);
+        // Legible across a room when the clock fills a screen: a 24th of the window's height.
+        QVERIFY2(
+            textPixels >= client.height() / 24 && textPixels <= client.height() / 12,
+            qPrintable(QStringLiteral("text of %1 px in a window %2 px high").arg(textPixels).arg(client.height())));
+        QVERIFY2(iconHeight >= textPixels, qPrintable(QStringLiteral("icon %1 px high").arg(iconHeight)));
+    }
+
     void resizeKeepsEveryControlInProportion_data()
     {
         QTest::addColumn<QSize>("client");
@@ -268,6 +309,94 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F11);
         QVERIFY(!form.isFullScreen());
         QCOMPARE(form.countdown().state(), countdown::State::Idle);
+    }
+
+    void leavingFullScreenRestoresTheStateBefore_data()
+    {
+        QTest::addColumn<bool>("maximised");
+        QTest::newRow("normal") << false;
+        QTest::newRow("maximised") << true;
+    }
+    void leavingFullScreenRestoresTheStateBefore()
+    {
+        QFETCH(bool, maximised);
+        Form1 form;
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const QRect normal = form.geometry();
+        if (maximised) {
+            form.showMaximized();
+            QTRY_VERIFY(form.isMaximized());
+            QTRY_VERIFY(form.geometry() != normal);
+        }
+        const QRect before = form.geometry();
+        const Qt::WindowStates state = form.windowState() & ~Qt::WindowActive;
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F11);
+        QTRY_COMPARE(form.geometry(), form.screen()->geometry());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_COMPARE(form.windowState() & ~Qt::WindowActive, state);
+        QTRY_COMPARE(form.geometry(), before);
+        // And un-maximising still goes back to the size and place it had before (the place to a
+        // device pixel: at a fractional scale a logical position may not round-trip exactly).
+        form.showNormal();
+        QTRY_COMPARE(form.size(), QSize(765, 510));
+        QTRY_VERIFY2((form.geometry().topLeft() - normal.topLeft()).manhattanLength() <= 2,
+                     qPrintable(QStringLiteral("at %1, %2, was %3, %4")
+                                    .arg(form.geometry().x())
+                                    .arg(form.geometry().y())
+                                    .arg(normal.x())
+                                    .arg(normal.y())));
+    }
+
+    void focusShowsOnBothButtonsAtAnySize_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("designed") << QSize(765, 510);
+        QTest::newRow("small") << QSize(320, 213);
+        QTest::newRow("full HD") << QSize(1920, 1080);
+    }
+    void focusShowsOnBothButtonsAtAnySize()
+    {
+        QFETCH(QSize, size);
+        Form1 form;
+        form.resize(size);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        auto* start = form.Controls().widget<QPushButton>("Comok");
+        auto* settings = form.Controls().widget<QPushButton>("Comgjsz");
+        const QRect startPlace = start->geometry();
+        const QRect settingsPlace = settings->geometry();
+        for (QPushButton* button : {start, settings}) {
+            QPushButton* other = button == start ? settings : start;
+            other->setFocus();
+            QTRY_VERIFY(other->hasFocus());
+            const QRect shown = button->geometry() & form.rect();
+            const QImage without = form.grab(shown).toImage();
+            button->setFocus();
+            QTRY_VERIFY(button->hasFocus());
+            const QImage with = form.grab(shown).toImage();
+            // Plainly changed pixels, around the button's shown part: a frame, not a tint.
+            int changed = 0;
+            for (int y = 0; y < with.height(); ++y)
+                for (int x = 0; x < with.width(); ++x) {
+                    const QRgb a = with.pixel(x, y), b = without.pixel(x, y);
+                    changed += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b)) > 150;
+                }
+            const qreal ratio = with.devicePixelRatio();
+            const int perimeter = int(2 * (shown.width() + shown.height()) * ratio);
+            QVERIFY2(changed > perimeter,
+                     qPrintable(QStringLiteral("%1: %2 pixels changed, around a shown part of %3x%4")
+                                    .arg(button->objectName())
+                                    .arg(changed)
+                                    .arg(shown.width())
+                                    .arg(shown.height())));
+        }
+        // Where the layout put them.
+        QCOMPARE(start->geometry(), startPlace);
+        QCOMPARE(settings->geometry(), settingsPlace);
     }
 
     void layoutRecordedOnceAtLoad()

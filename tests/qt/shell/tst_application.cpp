@@ -4,13 +4,20 @@
 #include "Form2Description.h"
 #include "Identity.h"
 
+#include "NextModal.h"
 #include <QApplication>
+
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 using namespace tikora;
 
@@ -85,6 +92,39 @@ private slots:
             QVERIFY2(!all.contains(english), qPrintable(all));
         QVERIFY2(all.contains("取消"), qPrintable(all));
         QVERIFY2(all.contains("文件名"), qPrintable(all));
+    }
+
+    void fileListSpeaksChineseUnderAnyLocale()
+    {
+        // The tests run under the C locale: sizes, kinds and dates must not come out in English.
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("sub")));
+        QFile picture(folder.filePath(QStringLiteral("a.jpg")));
+        QVERIFY(picture.open(QIODevice::WriteOnly));
+        picture.write(QByteArray(3000, 'x'));
+        picture.close();
+
+        QStringList shown;
+        testing::onNextModal<QFileDialog>([&](QFileDialog* dialog) {
+            dialog->setDirectory(folder.path());
+            auto* view = dialog->findChild<QTreeView*>();
+            QVERIFY(view);
+            QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 2);
+            for (int row = 0; row < 2; ++row)
+                for (int column = 0; column < 4; ++column)
+                    shown << view->model()->index(row, column, view->rootIndex()).data().toString();
+            dialog->reject();
+        });
+        forms::choosePictureFile(nullptr, form2::kPictureFiles);
+        const QString all = shown.join('|');
+        QVERIFY2(all.contains(QStringLiteral("文件夹")), qPrintable(all));
+        // Only the file names, a size's unit (kB, as Chinese writes it too) and the MIME kind (JPEG)
+        // may hold Latin letters.
+        QString rest = all;
+        for (const char* allowed : {"sub", "a.jpg", "kB", "JPEG"})
+            rest.remove(QLatin1String(allowed));
+        QVERIFY2(!rest.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))), qPrintable(all));
     }
 };
 

@@ -20,6 +20,12 @@ QImage pattern(QSize size)
     return image;
 }
 
+// The colour a grab shows at a point given in the widget's own (logical) pixels.
+QColor colourAt(const QImage& grab, int x, int y)
+{
+    return grab.pixelColor((QPointF(x, y) * grab.devicePixelRatio()).toPoint());
+}
+
 } // namespace
 
 class TestImageBox : public QObject {
@@ -46,15 +52,21 @@ private slots:
         box.setPicture(picture);
         const QImage shown = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
 
-        // What the whole picture stretched to the control looks like, placed the same way.
-        QImage expected(window.size(), QImage::Format_RGB32);
+        // What the whole picture stretched to the control looks like, placed the same way, in
+        // device pixels at the grab's pixel ratio.
+        const qreal ratio = shown.devicePixelRatio();
+        const auto device = [ratio](const QRect& r) {
+            return QRect((QPointF(r.topLeft()) * ratio).toPoint(), (QSizeF(r.size()) * ratio).toSize());
+        };
+        QImage expected(shown.size(), QImage::Format_RGB32);
         expected.fill(shown.pixel(0, 0));
         QPainter painter(&expected);
-        painter.drawImage(geometry.topLeft(),
-                          picture.scaled(geometry.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        const QRect control = device(geometry);
+        painter.drawImage(control.topLeft(),
+                          picture.scaled(control.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         painter.end();
 
-        const QRect visible = geometry & window.rect();
+        const QRect visible = control & shown.rect();
         qint64 total = 0;
         int worst = 0;
         for (int y = visible.top(); y <= visible.bottom(); ++y)
@@ -79,11 +91,11 @@ private slots:
         QImage red(10, 10, QImage::Format_RGB32);
         red.fill(Qt::red);
         box.setPicture(red);
-        QCOMPARE(window.grab().toImage().pixelColor(200, 150), QColor(Qt::red));
+        QCOMPARE(colourAt(window.grab().toImage(), 200, 150), QColor(Qt::red));
         box.setGeometry(0, 0, 100, 100);
         const QImage after = window.grab().toImage();
-        QCOMPARE(after.pixelColor(50, 50), QColor(Qt::red));
-        QVERIFY(after.pixelColor(200, 150) != QColor(Qt::red));
+        QCOMPARE(colourAt(after, 50, 50), QColor(Qt::red));
+        QVERIFY(colourAt(after, 200, 150) != QColor(Qt::red));
     }
 
     void nullPictureShowsWhatIsBehind()
@@ -99,10 +111,10 @@ private slots:
         QImage blue(4, 4, QImage::Format_RGB32);
         blue.fill(Qt::blue);
         box.setPicture(blue);
-        QCOMPARE(window.grab().toImage().pixelColor(50, 50), QColor(Qt::blue));
+        QCOMPARE(colourAt(window.grab().toImage(), 50, 50), QColor(Qt::blue));
         box.setPicture(QImage());
         QVERIFY(!box.testAttribute(Qt::WA_OpaquePaintEvent));
-        QCOMPARE(window.grab().toImage().pixelColor(50, 50), QColor(Qt::white));
+        QCOMPARE(colourAt(window.grab().toImage(), 50, 50), QColor(Qt::white));
     }
 };
 

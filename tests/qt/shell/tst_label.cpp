@@ -30,6 +30,17 @@ int inkOf(const char* face, double points, bool bold, const QString& text)
     return ink;
 }
 
+// Gathers the areas a widget repaints.
+struct PaintSpy : QObject {
+    QRegion painted;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
 } // namespace
 
 class TestLabel : public QObject {
@@ -65,9 +76,12 @@ private slots:
     {
         QTest::addColumn<QString>("markup");
         QTest::addColumn<QString>("shownAsRichText");
-        QTest::newRow("bold tag") << "<b>x</b>" << "x";
-        QTest::newRow("image") << "<img src=\"/nonexistent.png\">" << "";
-        QTest::newRow("entity") << "&lt;&lt;&lt;" << "<<<";
+        QTest::newRow("bold tag") << "<b>x</b>"
+                                  << "x";
+        QTest::newRow("image") << "<img src=\"/nonexistent.png\">"
+                               << "";
+        QTest::newRow("entity") << "&lt;&lt;&lt;"
+                                << "<<<";
     }
     void markupIsShownAsText()
     {
@@ -104,7 +118,9 @@ private slots:
         label.setText(text);
         const QImage stamped = label.grab().toImage().convertToFormat(QImage::Format_RGB32);
 
+        // Compared in device pixels, at the grab's pixel ratio.
         QImage drawn(stamped.size(), QImage::Format_RGB32);
+        drawn.setDevicePixelRatio(stamped.devicePixelRatio());
         drawn.fill(stamped.pixel(0, 0));
         QPainter painter(&drawn);
         painter.setFont(font);
@@ -140,15 +156,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-        struct PaintSpy : QObject {
-            QRegion painted;
-            bool eventFilter(QObject*, QEvent* event) override
-            {
-                if (event->type() == QEvent::Paint)
-                    painted += static_cast<QPaintEvent*>(event)->region();
-                return false;
-            }
-        } spy;
+        PaintSpy spy;
         label.installEventFilter(&spy);
         label.setText("98");
         QTRY_VERIFY(!spy.painted.isEmpty());
@@ -156,6 +164,91 @@ private slots:
         QVERIFY2(box.width() < label.width() / 2 && box.height() < label.height(),
                  qPrintable(QStringLiteral("%1x%2").arg(box.width()).arg(box.height())));
         QVERIFY(box.contains(QRect(label.width() / 2 - 20, 10, 40, 100)));
+    }
+
+    void lineBreaksShowAsNothing_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("pasted line") << QStringLiteral("限时\n团购五折优惠");
+        QTest::newRow("Windows line end") << QStringLiteral("限时\r\n团购五折优惠");
+        QTest::newRow("line separator") << QStringLiteral("限时\u2028团购五折优惠");
+        QTest::newRow("paragraph separator") << QStringLiteral("限时\u2029团购五折优惠");
+        QTest::newRow("several, at the ends") << QStringLiteral("\n限时\n\n团购五折优惠\r");
+    }
+    void lineBreaksShowAsNothing()
+    {
+        // As the one-line title box shows them: the line breaks leave nothing, the rest is one line.
+        QFETCH(QString, typed);
+        const QString shown = QStringLiteral("限时团购五折优惠");
+        QWidget window;
+        window.resize(700, 300);
+        Label label(&window);
+        label.setGeometry(0, 0, 700, 300);
+        QFont font(QStringLiteral("隶书"));
+        font.setPointSizeF(50);
+        font.setBold(true);
+        label.setFont(font);
+        label.setText(typed);
+        QCOMPARE(label.text(), shown);
+        const QImage withBreaks = label.grab().toImage();
+        label.setText(shown);
+        QCOMPARE(label.grab().toImage(), withBreaks);
+
+        // Whatever the text drew is repainted when a shorter one replaces it: no ghosts.
+        label.setText(typed);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QImage before = label.grab().toImage();
+        const qreal ratio = before.devicePixelRatio();
+        QRegion ink;
+        for (int y = 0; y < before.height(); ++y)
+            for (int x = 0; x < before.width(); ++x)
+                if (qGray(before.pixel(x, y)) < 128)
+                    ink += QRect(QPoint(int(x / ratio), int(y / ratio)), QSize(1, 1));
+        QVERIFY(!ink.isEmpty());
+        PaintSpy spy;
+        label.installEventFilter(&spy);
+        label.setText(QStringLiteral("AB"));
+        QTRY_VERIFY(!spy.painted.isEmpty());
+        const QRegion ghosts = ink - spy.painted;
+        QVERIFY2(ghosts.isEmpty(), qPrintable(QStringLiteral("not repainted: %1 px around (%2, %3)")
+                                                  .arg(ghosts.rectCount())
+                                                  .arg(ghosts.boundingRect().x())
+                                                  .arg(ghosts.boundingRect().y())));
+    }
+
+    void emojiShowInColour_data()
+    {
+        QTest::addColumn<double>("points");
+        QTest::addColumn<bool>("bold");
+        QTest::newRow("title as designed") << 24.0 << true;
+        QTest::newRow("title after the settings dialog") << 50.0 << true;
+        QTest::newRow("large, not bold") << 100.0 << false;
+    }
+    void emojiShowInColour()
+    {
+        QFETCH(double, points);
+        QFETCH(bool, bold);
+        QWidget window;
+        window.resize(900, 300);
+        Label label(&window);
+        label.setGeometry(window.rect());
+        QFont font(QStringLiteral("隶书"));
+        font.setPointSizeF(points);
+        font.setBold(bold);
+        label.setFont(font);
+        label.setText(QStringLiteral("限时🎉团购"));
+        const QImage image = label.grab().toImage();
+        // The text is black: strongly coloured pixels are the emoji's.
+        int colourful = 0, dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                colourful += c.hsvSaturation() > 120 && c.value() > 100;
+                dark += qGray(c.rgb()) < 100;
+            }
+        QVERIFY2(dark > 100, "the text around the emoji is missing");
+        QVERIFY2(colourful > 100, qPrintable(QStringLiteral("%1 coloured pixels").arg(colourful)));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "Controls.h"
 
+#include "CommandButton.h"
 #include "ImageBox.h"
 #include "Label.h"
 #include "Timer.h"
@@ -42,7 +43,7 @@ QWidget* makeWidget(const ControlSpec& spec, QWidget* parent)
         return label;
     }
     case Kind::CommandButton: {
-        auto* button = new QPushButton(text, parent);
+        auto* button = new CommandButton(text, parent);
         // Neither Enter nor any other key presses a button that hasn't got the focus.
         button->setAutoDefault(false);
         button->setDefault(false);

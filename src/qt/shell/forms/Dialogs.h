@@ -8,7 +8,8 @@ class QWidget;
 
 namespace tikora::forms {
 
-// A modal information box with one OK button.
+// A modal information box with one OK button, its text sized for the window it belongs to; it
+// sounds as the time-up alarm of the desktop sound theme.
 void showInformation(QWidget* parent, const QString& title, const QString& text);
 
 // A modal warning box, for a picture that could not be used and the like.

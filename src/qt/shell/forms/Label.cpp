@@ -1,11 +1,13 @@
 #include "Label.h"
 
+#include "Accessibility.h"
 #include "Fonts.h"
 
 #include <QEvent>
-#include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRawFont>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -13,18 +15,9 @@ namespace tikora::forms {
 
 namespace {
 
-bool hasBoldFace(const QString& family)
-{
-    const QStringList styles = QFontDatabase::styles(family);
-    return std::any_of(styles.begin(), styles.end(), [&family](const QString& style) {
-        return QFontDatabase::weight(family, style) >= QFont::DemiBold;
-    });
-}
-
-// FreeType thickens a glyph by a 24th of its em.
 qreal thickening(const QFont& font)
 {
-    return QFontInfo(font).pixelSize() / 24.0;
+    return syntheticBoldWidth(font);
 }
 
 // Text whose characters can be placed one by one, each with its own picture: no shaping joins
@@ -39,20 +32,44 @@ bool isStampable(const QString& text)
     });
 }
 
+// A label shows one line: a line break typed or pasted into a one-line text box shows there as
+// nothing, and so it does here. Drawing and measuring then agree on a single line.
+QString withoutLineBreaks(const QString& text)
+{
+    QString line = text;
+    line.removeIf([](QChar c) {
+        return c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == QChar(0x85) || c == QChar::LineSeparator ||
+               c == QChar::ParagraphSeparator;
+    });
+    return line;
+}
+
 } // namespace
 
-Label::Label(QWidget* parent) : QWidget(parent)
+Label::Label(QWidget* parent) : QWidget(parent), announcer_(new TextAnnouncer(*this))
 {
     setFocusPolicy(Qt::NoFocus);
 }
 
-void Label::setText(const QString& text)
+void Label::setAnnounced(bool announced)
 {
+    announcer_->setEnabled(announced);
+}
+
+bool Label::isAnnounced() const
+{
+    return announcer_->isEnabled();
+}
+
+void Label::setText(const QString& newText)
+{
+    const QString text = withoutLineBreaks(newText);
     if (text == text_)
         return;
     const QRect dirty = textBox(text_) | textBox(text);
     text_ = text;
     update(dirty);
+    announcer_->textChanged();
 }
 
 void Label::setAlignment(Qt::Alignment alignment)
@@ -77,8 +94,11 @@ bool Label::isLarge() const
 
 bool Label::needsOwnBold() const
 {
-    if (!needsOwnBold_)
-        needsOwnBold_ = font().bold() && isLarge() && !hasBoldFace(QFontInfo(font()).family());
+    const qreal ratio = devicePixelRatioF();
+    if (!needsOwnBold_ || needsOwnBoldRatio_ != ratio) {
+        needsOwnBold_ = forms::needsOwnBold(font(), ratio);
+        needsOwnBoldRatio_ = ratio;
+    }
     return *needsOwnBold_;
 }
 
@@ -154,8 +174,32 @@ void Label::drawOutlines(QPainter& painter)
 {
     const QFontMetricsF metrics(font());
     const QRectF box = metrics.boundingRect(QRectF(rect()), int(alignment_), text_);
+    QTextLayout layout(text_, font());
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    // On the label font's baseline, wherever a fallback font puts the line's.
+    const QPointF origin(box.left(), box.top() + metrics.ascent() - line.ascent());
     QPainterPath outline;
-    outline.addText(box.left(), box.top() + metrics.ascent(), font(), text_);
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        const QRawFont raw = run.rawFont();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        QPainterPath runOutline;
+        for (qsizetype i = 0; i < glyphs.size(); ++i)
+            runOutline.addPath(raw.pathForGlyph(glyphs[i]).translated(origin + positions[i]));
+        if (runOutline.isEmpty()) {
+            // Colour emoji are pictures, not outlines: Qt draws those itself, but blank when
+            // asked to thicken them, so they are drawn from their face as it is.
+            QFont face(raw.familyName());
+            face.setPixelSize(qMax(1, qRound(raw.pixelSize())));
+            QGlyphRun plain = run;
+            plain.setRawFont(QRawFont::fromFont(face));
+            painter.drawGlyphRun(origin, plain);
+        } else {
+            outline.addPath(runOutline);
+        }
+    }
     const QColor colour = palette().color(foregroundRole());
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(colour, thickening(font()), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
