@@ -171,6 +171,8 @@ if [[ $skip != *,picture,* ]]; then
         echo
         echo "== picture memory (bench_picture_memory)"
         "$build/bench/bench_picture_memory" || status=1
+        echo "== picture cases (bench_picture_cases)"
+        "$build/bench/bench_picture_cases" || status=1
     else
         echo
         echo "== picture memory: $build/bench/bench_picture_memory not built, left out"

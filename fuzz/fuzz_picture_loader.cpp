@@ -1,7 +1,8 @@
 // Any bytes at all, as if the user had picked them in the file dialog: the decoder must answer
 // with a picture or a reason, and never crash, read out of bounds or allocate without limit.
 //
-//   fuzz_picture_corpus corpus && fuzz_picture_loader -max_total_time=180 -rss_limit_mb=2048 corpus
+//   fuzz_picture_corpus seeds && fuzz_picture_loader corpus seeds -dict=fuzz/picture.dict \
+//       -max_len=1048576 -rss_limit_mb=2048 -max_total_time=600
 
 #include "PictureLoader.h"
 

@@ -38,7 +38,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // Small, so that mutations stay cheap: libFuzzer's inputs default to 4 KB at most.
+    // Small, so that mutations stay cheap; run with -max_len=1048576 so that the multi-scan
+    // files and their mutations fit.
     const QImage picture = fixtures::photoLike(QSize(24, 16));
     const QByteArray jpeg = fixtures::encode(picture, "jpeg", 50);
     const QByteArray png = fixtures::encode(picture, "png");
@@ -62,5 +63,18 @@ int main(int argc, char** argv)
     ok &= store(dir, "cut.png", png.left(png.size() / 2));
     ok &= store(dir, "cut-header.jpg", jpeg.left(fixtures::jpegScanDataOffset(jpeg) - 20));
     ok &= store(dir, "cut.gif", gif.left(gif.size() / 2));
+    ok &= store(dir, "cut.bmp", bmp.left(bmp.size() / 2));
+    ok &= store(dir, "cut-data.jpg", jpeg.left(fixtures::jpegScanDataOffset(jpeg) + 40));
+    ok &= store(dir, "top-down.bmp", fixtures::topDownBmp(picture));
+    ok &= store(dir, "progressive-many-scans.jpg", fixtures::withTinyScans(fixtures::progressiveJpeg(picture), 490));
+    ok &= store(dir, "progressive-too-many-scans.jpg",
+                fixtures::withTinyScans(fixtures::progressiveJpeg(picture), 520));
+    ok &= store(dir, "baseline-extra-scans.jpg", fixtures::withTinyScans(jpeg, 3));
+    ok &= store(dir, "baseline-20000-scans.jpg", fixtures::withTinyScans(jpeg, 20000));
+    QImage deep = translucent.convertToFormat(QImage::Format_RGBA64);
+    ok &= store(dir, "deep.png", fixtures::encode(deep, "png"));
+    ok &= store(dir, "deep-claims-4096x4000.png", fixtures::pngClaimingSize(QSize(4096, 4000), 16, 6));
+    ok &= store(dir, "palette.png", fixtures::encode(picture.convertToFormat(QImage::Format_Indexed8), "png"));
+    ok &= store(dir, "large-photo.jpg", fixtures::encode(fixtures::photoLike(QSize(640, 480)), "jpeg", 60));
     return ok ? 0 : 1;
 }

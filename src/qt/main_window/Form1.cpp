@@ -9,10 +9,13 @@
 #include "ScreenSaver.h"
 #include "Timer.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QPushButton>
+#include <QtConcurrent>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 
 namespace tikora {
 
@@ -20,6 +23,8 @@ using countdown::Label;
 using countdown::Timer;
 
 namespace {
+
+constexpr std::chrono::milliseconds kPictureGrace{1000};
 
 layout::Size clientSize(const QWidget& form)
 {
@@ -65,7 +70,16 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
         first->setFocus();
 }
 
-Form1::~Form1() = default;
+Form1::~Form1()
+{
+    // The worker holds nothing of this window; stopping it only saves the rest of its work.
+    if (pendingPicture_) {
+        pendingCancelled_->store(true);
+        pendingPicture_->disconnect(this);
+        pendingPicture_->waitForFinished();
+    }
+    setBusy(false);
+}
 
 void Form1::Form_Load()
 {
@@ -114,6 +128,84 @@ QSize Form1::pictureDisplaySize() const
     if (!r)
         return image1_->size() * ratio;
     return QSize(r->width, r->height) * ratio;
+}
+
+void Form1::loadBackground(const QString& path)
+{
+    dropPendingPicture();
+    if (path.isEmpty()) {
+        // The file dialog was cancelled: no background picture.
+        image1_->setPicture(QImage());
+        emit backgroundLoaded(path, QString());
+        return;
+    }
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    forms::LoadControl control;
+    control.timeLimit = pictureTimeLimit_;
+    control.cancelled = cancelled.get();
+    auto* watcher = new QFutureWatcher<forms::LoadedPicture>(this);
+    connect(watcher, &QFutureWatcher<forms::LoadedPicture>::finished, this, [this, watcher, path] {
+        const forms::LoadedPicture loaded = watcher->result();
+        pendingPicture_ = nullptr;
+        pendingCancelled_.reset();
+        watcher->deleteLater();
+        pictureLoaded(path, loaded);
+    });
+    // The worker stops itself at the limit when it next reads the file; a decoder busy without
+    // reading is given up here a little later, and left to finish unseen.
+    auto* limit = new QTimer(watcher);
+    limit->setSingleShot(true);
+    connect(limit, &QTimer::timeout, this, [this, watcher, path] {
+        if (pendingPicture_ != watcher)
+            return;
+        dropPendingPicture();
+        pictureLoaded(path, {QImage(), QString::fromStdString(pictures::reason::takesTooLong())});
+    });
+    limit->start(pictureTimeLimit_ + kPictureGrace);
+    pendingPicture_ = watcher;
+    pendingCancelled_ = cancelled;
+    setBusy(true);
+    // The task owns copies of everything it uses, the cancel flag included.
+    watcher->setFuture(QtConcurrent::run([loader = pictureLoader_, path, size = pictureDisplaySize(), control,
+                                          cancelled] { return loader(path, size, control); }));
+}
+
+void Form1::dropPendingPicture()
+{
+    if (!pendingPicture_)
+        return;
+    pendingCancelled_->store(true);
+    pendingPicture_->disconnect(this);
+    connect(pendingPicture_, &QFutureWatcher<forms::LoadedPicture>::finished, pendingPicture_, &QObject::deleteLater);
+    pendingPicture_ = nullptr;
+    pendingCancelled_.reset();
+    setBusy(false);
+}
+
+void Form1::pictureLoaded(const QString& path, const forms::LoadedPicture& loaded)
+{
+    setBusy(false);
+    if (loaded.ok())
+        image1_->setPicture(loaded.image);
+    emit backgroundLoaded(path, loaded.reason);
+    if (!loaded.ok()) {
+        // Over the settings dialog while it is open; the background the user had stays.
+        QWidget* over = QApplication::activeModalWidget();
+        forms::showWarning(over ? over : this, forms::toQString(kApplicationTitle),
+                           forms::pictureLoadMessage(path, loaded.reason));
+    }
+}
+
+void Form1::setBusy(bool busy)
+{
+    if (busy == busy_)
+        return;
+    busy_ = busy;
+    // The arrow stays usable: the figures and the dialog keep working while a picture loads.
+    if (busy)
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    else
+        QApplication::restoreOverrideCursor();
 }
 
 void Form1::Comok_Click()

@@ -2,10 +2,16 @@
 
 #include "Controls.h"
 #include "Countdown.h"
+#include "PictureLoader.h"
 #include "ProportionalLayout.h"
 
+#include <QFutureWatcher>
 #include <QWidget>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <vector>
 
 class QShortcut;
@@ -35,9 +41,26 @@ public:
     // its screen: pictures are decoded for that, not for the current size.
     QSize pictureDisplaySize() const;
 
+    // Replaces the background with the picture at `path`, decoded for the screen on a worker
+    // thread while the figures keep running; a load still under way is dropped. An empty path
+    // clears the background at once. When a picture cannot be used, the user is told why and
+    // the background stays as it was. backgroundLoaded reports the outcome either way.
+    void loadBackground(const QString& path);
+    bool isLoadingBackground() const { return pendingPicture_ != nullptr; }
+
+    using PictureLoaderFunction =
+        std::function<forms::LoadedPicture(const QString&, QSize, const forms::LoadControl&)>;
+    // What loads the pictures, and how long one may take: for tests.
+    void setPictureLoader(PictureLoaderFunction loader) { pictureLoader_ = std::move(loader); }
+    void setPictureTimeLimit(std::chrono::milliseconds limit) { pictureTimeLimit_ = limit; }
+
     const forms::ControlCollection& Controls() const { return controls_; }
     const countdown::Countdown& countdown() const { return countdown_; }
     const std::vector<layout::LayoutRatio>& layoutRatios() const { return ratios; }
+
+signals:
+    // `reason` is empty when the picture was applied.
+    void backgroundLoaded(const QString& path, const QString& reason);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -53,6 +76,9 @@ private:
     void RecordLayout();
 
     void toggleFullScreen();
+    void pictureLoaded(const QString& path, const forms::LoadedPicture& loaded);
+    void dropPendingPicture();
+    void setBusy(bool busy);
     forms::Label* label(countdown::Label label) const;
     forms::Timer* timer(countdown::Timer timer) const;
 
@@ -78,6 +104,14 @@ private:
     // What leaving full screen goes back to.
     Qt::WindowStates stateBeforeFullScreen_;
     QRect geometryBeforeFullScreen_;
+
+    QFutureWatcher<forms::LoadedPicture>* pendingPicture_ = nullptr;
+    std::shared_ptr<std::atomic<bool>> pendingCancelled_;
+    PictureLoaderFunction pictureLoader_ = [](const QString& path, QSize size, const forms::LoadControl& control) {
+        return forms::LoadPicture(path, size, control);
+    };
+    std::chrono::milliseconds pictureTimeLimit_{pictures::kDecodeTimeLimitMs};
+    bool busy_ = false;
 };
 
 } // namespace tikora

@@ -4,10 +4,7 @@
 #include "Dialogs.h"
 #include "Form1.h"
 #include "Form2Description.h"
-#include "Identity.h"
-#include "ImageBox.h"
 #include "Label.h"
-#include "PictureLoader.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -43,13 +40,8 @@ void Form2::keyPressEvent(QKeyEvent* event)
 void Form2::Comimg_Click()
 {
     wjm = forms::choosePictureFile(this, form2::kPictureFiles);
-    const forms::LoadedPicture loaded = forms::LoadPicture(wjm, mainWindow_.pictureDisplaySize());
-    if (!loaded.ok()) {
-        // The background the user had stays.
-        forms::showWarning(this, forms::toQString(kApplicationTitle), forms::pictureLoadMessage(wjm, loaded.reason));
-        return;
-    }
-    mainWindow_.Image1().setPicture(loaded.image);
+    // Decoded off the UI thread; a picture that cannot be used is reported by the main window.
+    mainWindow_.loadBackground(wjm);
 }
 
 void Form2::Comok_Click()

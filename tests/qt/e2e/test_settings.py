@@ -171,10 +171,15 @@ def test(session):
     check(session.wait_gone(dialog, 15), "确 定 did not close the settings dialog")
     ok("确 定 closes the settings dialog")
 
+    # The same box in two shots running: a shot taken while the line is being drawn is partial.
+    previous = [None]
+
     def title_set():
         _, picture = session.window_shot(main, "after-ok")
         box = e2e.red_box(picture, *TITLE)
-        return (picture, box) if box and box != title_before else None
+        settled = box == previous[0]
+        previous[0] = box
+        return (picture, box) if box and box != title_before and settled else None
     result = e2e.wait_until(title_set, 15, interval=0.5)
     check(result, "the title line did not change after 确 定")
     picture, box = result

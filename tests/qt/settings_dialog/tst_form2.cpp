@@ -15,10 +15,15 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
+#include <QThread>
+#include <QThreadPool>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 using namespace tikora;
 
@@ -174,7 +179,7 @@ private slots:
         testing::onNextModal<QFileDialog>([&](QFileDialog* files) { choose(files, path); });
         button(dialog, "Comimg")->click();
         QCOMPARE(dialog.wjm, path);
-        QCOMPARE(form.Image1().picture().pixelColor(10, 10), QColor(Qt::green));
+        QTRY_COMPARE_WITH_TIMEOUT(form.Image1().picture().pixelColor(10, 10), QColor(Qt::green), 20000);
         dialog.close();
         QVERIFY(!dialog.isVisible());
         QCOMPARE(form.Labbt().text(), QString("倒计时标题"));
@@ -244,11 +249,157 @@ private slots:
             choose(files, path);
         });
         button(dialog, "Comimg")->click();
+        // The file is read on a worker thread; the message comes when it is done.
+        QTRY_VERIFY_WITH_TIMEOUT(!title.isEmpty(), 20000);
         QCOMPARE(title, QString("Tikora1.0版"));
         QCOMPARE(icon, QMessageBox::Warning);
         QVERIFY2(text.contains(QDir::toNativeSeparators(path)) || text.contains(name), qPrintable(text));
         QVERIFY2(text.contains("保持不变"), qPrintable(text));
         QCOMPARE(form.Image1().picture(), before);
+    }
+
+    void chosenPictureArrivesDecodedAtScreenSize()
+    {
+        // Larger than the screen on both sides: decoded just large enough to cover it.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("large.png");
+        QVERIFY(QImage(QSize(4000, 3000), QImage::Format_RGB32).save(path));
+        Form1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QSize screen = form.pictureDisplaySize();
+        QVERIFY(screen.width() < 4000 && screen.height() < 3000);
+        QSignalSpy loaded(&form, &Form1::backgroundLoaded);
+        Form2 dialog(form);
+        testing::onNextModal<QFileDialog>([&](QFileDialog* files) { choose(files, path); });
+        button(dialog, "Comimg")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 20000);
+        QCOMPARE(loaded.first().at(1).toString(), QString());
+        const QSize size = form.Image1().picture().size();
+        QVERIFY2((size.width() == screen.width() && size.height() >= screen.height()) ||
+                     (size.height() == screen.height() && size.width() >= screen.width()),
+                 qPrintable(QStringLiteral("%1 × %2 for a screen of %3 × %4")
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(screen.width())
+                                .arg(screen.height())));
+        QVERIFY(qAbs(size.width() * 3 - size.height() * 4) < 4);
+    }
+
+    void figuresKeepRunningWhileAPictureLoads()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("slow.png");
+        QVERIFY(solid(Qt::red).save(path));
+        Form1 form;
+        // A picture that takes as long as the test wants: held until released.
+        auto release = std::make_shared<std::atomic<bool>>(false);
+        form.setPictureLoader([release](const QString& file, QSize size, const forms::LoadControl& control) {
+            while (!release->load() && !(control.cancelled && control.cancelled->load()))
+                QThread::msleep(5);
+            return forms::LoadPicture(file, size, control);
+        });
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.Controls().widget<QPushButton>("Comok")->click();
+        auto* hundredths = form.Controls().widget<forms::Label>("Labhm");
+
+        form.loadBackground(path);
+        QVERIFY(form.isLoadingBackground());
+        QCOMPARE(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor,
+                 Qt::BusyCursor);
+        QSet<QString> seen;
+        QTRY_VERIFY_WITH_TIMEOUT((seen.insert(hundredths->text()), seen.size() >= 3), 20000);
+        QVERIFY(form.isLoadingBackground());
+        QVERIFY(form.Image1().picture().pixelColor(10, 10) != QColor(Qt::red));
+
+        release->store(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.isLoadingBackground(), 20000);
+        QCOMPARE(form.Image1().picture().pixelColor(10, 10), QColor(Qt::red));
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void secondChoiceReplacesAPendingOne()
+    {
+        QTemporaryDir dir;
+        const QString first = dir.filePath("first.png");
+        const QString second = dir.filePath("second.png");
+        QVERIFY(solid(Qt::red).save(first));
+        QVERIFY(solid(Qt::blue).save(second));
+        Form1 form;
+        auto release = std::make_shared<std::atomic<bool>>(false);
+        form.setPictureLoader([release](const QString& file, QSize size, const forms::LoadControl& control) {
+            // Only the first is slow, and it does not notice being dropped.
+            while (file.endsWith("first.png") && !release->load())
+                QThread::msleep(5);
+            return forms::LoadPicture(file, size, control);
+        });
+        QSignalSpy loaded(&form, &Form1::backgroundLoaded);
+        form.loadBackground(first);
+        form.loadBackground(second);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 20000);
+        QCOMPARE(loaded.first().at(0).toString(), second);
+        QCOMPARE(form.Image1().picture().pixelColor(10, 10), QColor(Qt::blue));
+        release->store(true);
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(loaded.size(), 1);
+        QCOMPARE(form.Image1().picture().pixelColor(10, 10), QColor(Qt::blue));
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void aPictureThatTakesTooLongIsGivenUp()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("never.png");
+        QVERIFY(solid(Qt::red).save(path));
+        Form1 form;
+        const QImage before = form.Image1().picture();
+        // A decoder that never reads again, so only the window's own limit can end the wait.
+        form.setPictureLoader([](const QString&, QSize, const forms::LoadControl& control) {
+            while (!(control.cancelled && control.cancelled->load()))
+                QThread::msleep(5);
+            return forms::LoadedPicture{};
+        });
+        form.setPictureTimeLimit(std::chrono::milliseconds(50));
+        QSignalSpy loaded(&form, &Form1::backgroundLoaded);
+        QString text;
+        testing::onNextModal<QMessageBox>([&](QMessageBox* box) {
+            text = box->text();
+            box->accept();
+        });
+        form.loadBackground(path);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 20000);
+        QVERIFY2(loaded.first().at(1).toString().contains("打开的时间太长"), qPrintable(loaded.first().at(1).toString()));
+        QTRY_VERIFY_WITH_TIMEOUT(text.contains("打开的时间太长"), 20000);
+        QVERIFY(!form.isLoadingBackground());
+        QCOMPARE(form.Image1().picture(), before);
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+    }
+
+    void closingWhileAPictureLoads()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("picture.png");
+        QVERIFY(solid(Qt::red).save(path));
+        std::atomic<bool> sawCancel{false};
+        {
+            Form1 form;
+            form.setPictureLoader([&sawCancel](const QString& file, QSize size, const forms::LoadControl& control) {
+                while (!(control.cancelled && control.cancelled->load()))
+                    QThread::msleep(5);
+                sawCancel = true;
+                return forms::LoadPicture(file, size, control);
+            });
+            Form2 dialog(form);
+            dialog.show();
+            form.loadBackground(path);
+            dialog.close();
+        }
+        // The window's end stops the load; nothing is left running or pointing at it.
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+        QVERIFY(sawCancel);
+        QVERIFY(!QApplication::overrideCursor());
     }
 
     void settingsButtonOpensAFreshDialogEachTime()

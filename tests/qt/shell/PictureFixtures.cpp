@@ -192,14 +192,14 @@ QByteArray encodeGif(const QImage& source)
     return gif;
 }
 
-QByteArray pngClaimingSize(QSize size)
+QByteArray pngClaimingSize(QSize size, int bitDepth, int colourType)
 {
     QByteArray png("\x89PNG\r\n\x1a\n", 8);
     QByteArray header;
     appendBe32(header, quint32(size.width()));
     appendBe32(header, quint32(size.height()));
-    header.append(char(8)); // bit depth
-    header.append(char(2)); // RGB
+    header.append(char(bitDepth));
+    header.append(char(colourType));
     header.append(char(0)); // deflate
     header.append(char(0)); // adaptive filtering
     header.append(char(0)); // not interlaced
@@ -212,6 +212,47 @@ QByteArray pngClaimingSize(QSize size)
     appendPngChunk(png, "tEXt", QByteArray("Comment\0", 8) + QByteArray(300, 'x'));
     appendPngChunk(png, "IEND", {});
     return png;
+}
+
+QByteArray withRepeatedScan(const QByteArray& jpeg, int copies)
+{
+    const qsizetype last = jpeg.lastIndexOf("\xff\xda");
+    const qsizetype end = jpeg.size() - 2;
+    if (last < 0 || !jpeg.endsWith("\xff\xd9"))
+        return {};
+    return jpeg.left(end) + jpeg.mid(last, end - last).repeated(copies) + jpeg.mid(end);
+}
+
+QByteArray withTinyScans(const QByteArray& jpeg, int copies)
+{
+    const qsizetype last = jpeg.lastIndexOf("\xff\xda");
+    if (last < 0 || last + 4 > jpeg.size() || !jpeg.endsWith("\xff\xd9"))
+        return {};
+    const int length = (uchar(jpeg[last + 2]) << 8) | uchar(jpeg[last + 3]);
+    const QByteArray scan = jpeg.mid(last, 2 + length) + QByteArray("\0\0", 2);
+    const qsizetype end = jpeg.size() - 2;
+    return jpeg.left(end) + scan.repeated(copies) + jpeg.mid(end);
+}
+
+QByteArray topDownBmp(const QImage& image)
+{
+    QByteArray bmp = encode(image.convertToFormat(QImage::Format_RGB32), "bmp");
+    if (bmp.size() < 54)
+        return {};
+    const auto le32 = [&](int at) {
+        return quint32(uchar(bmp[at])) | quint32(uchar(bmp[at + 1])) << 8 | quint32(uchar(bmp[at + 2])) << 16 |
+               quint32(uchar(bmp[at + 3])) << 24;
+    };
+    const qsizetype offset = le32(10);
+    const int height = int(le32(22));
+    const qsizetype stride = (bmp.size() - offset) / height;
+    QByteArray rows;
+    for (int y = height - 1; y >= 0; --y)
+        rows += bmp.mid(offset + y * stride, stride);
+    const quint32 negative = quint32(-height);
+    for (int i = 0; i < 4; ++i)
+        bmp[22 + i] = char(negative >> (8 * i));
+    return bmp.left(offset) + rows;
 }
 
 QByteArray withExifOrientation(const QByteArray& jpeg, int orientation)

@@ -23,7 +23,18 @@ QByteArray encodeGif(const QImage& image);
 
 // A PNG whose header claims `size`, followed by the image data of a 1×1 picture: small on disk,
 // enormous once decoded. The chunk checksums are correct, so only the size gives it away.
-QByteArray pngClaimingSize(QSize size);
+QByteArray pngClaimingSize(QSize size, int bitDepth = 8, int colourType = 2);
+
+// `jpeg` with its last scan (header and data) repeated `copies` more times before the end
+// marker: a baseline file becomes one with far more scans than components.
+QByteArray withRepeatedScan(const QByteArray& jpeg, int copies);
+
+// `jpeg` with `copies` more scans before the end marker, each the header of its last scan and
+// two bytes of data: tiny in the file, yet libjpeg runs over the whole picture for each.
+QByteArray withTinyScans(const QByteArray& jpeg, int copies);
+
+// `image` as a BMP with a negative height: rows stored top down.
+QByteArray topDownBmp(const QImage& image);
 
 // `jpeg` with an Exif segment that carries only the orientation tag (1..8).
 QByteArray withExifOrientation(const QByteArray& jpeg, int orientation);

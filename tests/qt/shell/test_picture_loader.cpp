@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -42,21 +44,6 @@ QByteArray randomBytes(int count, quint32 seed)
     for (char& c : bytes)
         c = char(random.bounded(256));
     return bytes;
-}
-
-// A palette picture whose index 0 is black and which uses only white: any pixel the file does
-// not provide shows up as black, anything left over from memory as something else. More than
-// 16 colours, so that Qt writes one byte a pixel (its 4-bit reader zeroes the image itself).
-QImage whiteOnBlackPalette(QSize size)
-{
-    QImage image(size, QImage::Format_Indexed8);
-    image.setColorCount(20);
-    for (int i = 0; i < 20; ++i)
-        image.setColor(i, qRgb(i * 13, 0, 255 - i * 13));
-    image.setColor(0, qRgb(0, 0, 0));
-    image.setColor(1, qRgb(255, 255, 255));
-    image.fill(1);
-    return image;
 }
 
 // The same bytes, seen through a device that cannot seek, like a pipe or a network stream.
@@ -99,7 +86,8 @@ private slots:
     void largeJpegDecodesAtReducedSize();
     void exifOrientation_data();
     void exifOrientation();
-    void cutOffBmpShowsNoLeftoverMemory();
+    void rleBmpShowsNoLeftoverMemory();
+    void stopsWhenTooSlowOrCancelled();
     void emptyPathClearsThePicture();
     void decodeFromDevice_data();
     void decodeFromDevice();
@@ -235,6 +223,28 @@ QString TestPictureLoader::makeFixture(const QString& kind)
         const QByteArray scan = bytes.mid(last, end - last);
         return write("many-scans.jpg", bytes.left(end) + scan.repeated(590) + bytes.mid(end));
     }
+    if (kind == "baseline JPEG with 20000 scans")
+        return write("many-scans.jpg", fixtures::withTinyScans(jpeg, 20000));
+    if (kind == "16-bit RGBA PNG claiming 4096 × 4000") // 131 MB decoded at 8 bytes a pixel
+        return write("deep.png", fixtures::pngClaimingSize(QSize(4096, 4000), 16, 6));
+    if (kind == "16-bit RGBA PNG claiming 5000 × 5000")
+        return write("deep.png", fixtures::pngClaimingSize(QSize(5000, 5000), 16, 6));
+    if (kind == "JPEG cut in its data") // libjpeg would fill in grey
+        return write("cut.jpg", jpeg.left(fixtures::jpegScanDataOffset(jpeg) + 200));
+    if (kind == "GIF cut in its data") // Qt would keep the rows it got
+        return write("cut.gif", gif.left(gif.size() / 2));
+    if (kind == "BMP cut in its data") // likewise
+        return write("cut.bmp", bmp.left(bmp.size() / 2));
+    if (kind == "JPEG with a broken Huffman table") {
+        // Code counts that add up to far more than 256 codes.
+        QByteArray bytes = jpeg;
+        const qsizetype dht = bytes.indexOf("\xff\xc4");
+        if (dht < 0)
+            return {};
+        for (int i = 5; i < 21; ++i)
+            bytes[dht + i] = char(0xff);
+        return write("bad-table.jpg", bytes);
+    }
     if (kind == "PPM named .jpg")
         return write("picture.jpg", fixtures::encode(picture_, "ppm"));
     if (kind == "XPM named .png")
@@ -274,12 +284,8 @@ QString TestPictureLoader::makeFixture(const QString& kind)
         return write("picture", jpeg);
     if (kind == "Chinese file name")
         return write("团购背景图片.jpg", jpeg);
-    if (kind == "JPEG cut in its data") // libjpeg fills in grey: damaged, but still a picture
-        return write("cut.jpg", jpeg.left(fixtures::jpegScanDataOffset(jpeg) + 200));
-    if (kind == "GIF cut in its data") // Qt keeps the rows it got
-        return write("cut.gif", gif.left(gif.size() / 2));
-    if (kind == "BMP cut in its data") // likewise
-        return write("cut.bmp", bmp.left(bmp.size() / 2));
+    if (kind == "top-down BMP")
+        return write("top-down.bmp", fixtures::topDownBmp(picture_));
     return {};
 }
 
@@ -293,10 +299,14 @@ void TestPictureLoader::refused_data()
     const QString notRegular = QStringLiteral("这不是普通文件（可能是管道或设备）");
     const QString missing = QStringLiteral("文件不存在");
     const QString folder = QStringLiteral("这是一个文件夹，不是图片文件");
+    const QString incomplete = QStringLiteral("图片数据不完整，文件可能没有下载或复制完");
 
     QTest::newRow("random bytes named .jpg") << "random bytes" << notAPicture;
     QTest::newRow("JPEG marker, then random bytes") << "JPEG marker then random bytes" << damaged;
-    QTest::newRow("PNG cut in the middle") << "PNG cut in the middle" << damaged;
+    QTest::newRow("PNG cut in the middle") << "PNG cut in the middle" << incomplete;
+    QTest::newRow("JPEG cut in its data") << "JPEG cut in its data" << incomplete;
+    QTest::newRow("GIF cut in its data") << "GIF cut in its data" << incomplete;
+    QTest::newRow("BMP cut in its data") << "BMP cut in its data" << incomplete;
     QTest::newRow("PNG cut inside its header") << "PNG cut inside its header" << damaged;
     QTest::newRow("JPEG cut inside its header") << "JPEG cut inside its header" << damaged;
     QTest::newRow("BMP cut inside its header") << "BMP cut inside its header" << damaged;
@@ -321,6 +331,14 @@ void TestPictureLoader::refused_data()
         << "progressive JPEG claiming 8000 × 6000" << QStringLiteral("图片太大（8000 × 6000 像素）");
     QTest::newRow("progressive JPEG with 600 scans")
         << "progressive JPEG with 600 scans" << QStringLiteral("渐进扫描多得不正常（超过 500 次）");
+    QTest::newRow("baseline JPEG with 20000 scans")
+        << "baseline JPEG with 20000 scans"
+        << QStringLiteral("这张 JPEG 图片的扫描段多得不正常（20001 段，而它只有 3 个颜色分量），无法载入");
+    QTest::newRow("16-bit RGBA PNG claiming 4096 × 4000")
+        << "16-bit RGBA PNG claiming 4096 × 4000" << QStringLiteral("图片太大（4096 × 4000 像素），超出了可以载入的范围");
+    QTest::newRow("16-bit RGBA PNG claiming 5000 × 5000")
+        << "16-bit RGBA PNG claiming 5000 × 5000" << QStringLiteral("图片太大（5000 × 5000 像素）");
+    QTest::newRow("JPEG with a broken Huffman table") << "JPEG with a broken Huffman table" << damaged;
     QTest::newRow("PPM named .jpg") << "PPM named .jpg"
                                     << QStringLiteral("不支持的图片格式（PPM），请选择 JPEG、BMP、GIF 或 PNG 图片");
     QTest::newRow("XPM named .png") << "XPM named .png" << QStringLiteral("不支持的图片格式（XPM）");
@@ -367,9 +385,7 @@ void TestPictureLoader::loads_data()
     QTest::newRow("PNG named .jpg") << "PNG named .jpg" << false;
     QTest::newRow("JPEG without extension") << "JPEG without extension" << false;
     QTest::newRow("Chinese file name") << "Chinese file name" << false;
-    QTest::newRow("JPEG cut in its data") << "JPEG cut in its data" << false;
-    QTest::newRow("GIF cut in its data") << "GIF cut in its data" << false;
-    QTest::newRow("BMP cut in its data") << "BMP cut in its data" << false;
+    QTest::newRow("top-down BMP") << "top-down BMP" << false;
 }
 
 void TestPictureLoader::loads()
@@ -384,6 +400,9 @@ void TestPictureLoader::loads()
     QVERIFY2(result.ok(), qPrintable(result.reason));
     QCOMPARE(result.image.size(), kSmall);
     QCOMPARE(result.image.format(), transparent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    // Lossless files come back pixel for pixel, right side up.
+    if (kind == "BMP" || kind == "top-down BMP" || kind == "PNG")
+        QCOMPARE(result.image, picture_);
 }
 
 void TestPictureLoader::decodeSizeCoversDisplay_data()
@@ -521,17 +540,40 @@ void TestPictureLoader::exifOrientation()
     }
 }
 
-void TestPictureLoader::cutOffBmpShowsNoLeftoverMemory()
+void TestPictureLoader::rleBmpShowsNoLeftoverMemory()
 {
-    // BMP rows are stored bottom up, so cutting the file loses the top rows. Qt does not
-    // write those; what is there must be the zero index (black), not old heap contents.
-    const QByteArray bmp = fixtures::encode(whiteOnBlackPalette(QSize(64, 64)), "bmp");
-    QVERIFY(!bmp.isEmpty());
+    // An RLE BMP may end its pixels early; Qt does not write the rows it leaves out (the top
+    // ones: rows are stored bottom up). What is there must be the zero index (black), not old
+    // heap contents.
+    QByteArray bmp("BM", 2);
+    const auto le = [&](quint32 value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            bmp.append(char(value >> (8 * i)));
+    };
+    le(0, 4);
+    le(0, 4);
+    le(14 + 40 + 8, 4); // the pixels follow two palette entries
+    le(40, 4);
+    le(64, 4);
+    le(64, 4);
+    le(1, 2);
+    le(8, 2);
+    le(1, 4); // RLE8
+    le(0, 4);
+    le(0, 4);
+    le(0, 4);
+    le(2, 4);
+    le(0, 4);
+    le(0x000000, 4); // index 0: black
+    le(0xffffff, 4); // index 1: white
+    for (int row = 0; row < 24; ++row)
+        bmp.append(QByteArray("\x40\x01\0\0", 4)); // 64 white pixels, end of line
+    bmp.append(QByteArray("\0\x01", 2));            // end of bitmap
     for (int round = 0; round < 3; ++round) {
         // Leave freed memory full of a recognisable pattern for the decoder to be given.
         QByteArray litter(64 * 64 * 4, char(0x5a));
         litter.clear();
-        const QString path = write("cut-palette.bmp", bmp.left(bmp.size() - 64 * 40));
+        const QString path = write("early-end.bmp", bmp);
         const tikora::forms::LoadedPicture result = LoadPicture(path, QSize());
         QVERIFY2(result.ok(), qPrintable(result.reason));
         QCOMPARE(result.image.pixel(10, 0), qRgb(0, 0, 0));
@@ -539,6 +581,33 @@ void TestPictureLoader::cutOffBmpShowsNoLeftoverMemory()
         QCOMPARE(result.image.pixel(10, 40), qRgb(255, 255, 255));
         QCOMPARE(result.image.pixel(10, 63), qRgb(255, 255, 255));
     }
+}
+
+void TestPictureLoader::stopsWhenTooSlowOrCancelled()
+{
+    // A progressive JPEG with hundreds of scans: libjpeg reads it a little at a time while it
+    // runs over the whole picture once per scan, so a stop is noticed at the next read.
+    const QByteArray jpeg =
+        fixtures::withRepeatedScan(fixtures::progressiveJpeg(fixtures::photoLike(QSize(1024, 768))), 200);
+    const QString path = write("slow.jpg", jpeg);
+    QVERIFY(!path.isEmpty());
+
+    // However fast this machine decodes it, a fifth of that time is too little.
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(LoadPicture(path, QSize(800, 600)).ok());
+    tikora::forms::LoadControl quick;
+    quick.timeLimit = std::chrono::milliseconds(std::max<qint64>(1, timer.elapsed() / 5));
+    const tikora::forms::LoadedPicture late = LoadPicture(path, QSize(800, 600), quick);
+    QVERIFY(!late.ok());
+    QVERIFY2(late.reason.contains("打开的时间太长"), qPrintable(late.reason));
+
+    std::atomic<bool> cancelled{true};
+    tikora::forms::LoadControl stopped;
+    stopped.cancelled = &cancelled;
+    const tikora::forms::LoadedPicture none = LoadPicture(path, QSize(800, 600), stopped);
+    QVERIFY(!none.ok());
+    QVERIFY(none.image.isNull());
 }
 
 void TestPictureLoader::emptyPathClearsThePicture()

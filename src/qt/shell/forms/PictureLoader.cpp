@@ -1,15 +1,14 @@
 #include "PictureLoader.h"
 
-#include <QByteArray>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QIODevice>
 #include <QImageIOHandler>
 #include <QImageReader>
-#include <QPixelFormat>
+#include <QTransform>
 
 #include <algorithm>
-#include <cmath>
 #include <optional>
 
 #ifdef Q_OS_UNIX
@@ -24,132 +23,139 @@
 namespace tikora::forms {
 namespace {
 
-// Headers that claim more than this are refused before any arithmetic on them.
-constexpr int kMaxSide = 30000;
-constexpr qint64 kMaxPixels = 500LL * 1000 * 1000;
-// Every decoded buffer is counted at 32 bits a pixel, as Qt's own allocation limit does.
-constexpr qint64 kBytesPerPixel = 4;
+namespace reason = pictures::reason;
+using pictures::Format;
+
 constexpr qint64 kMebibyte = 1024 * 1024;
 constexpr int kAllocationLimitMb = int((kMaxDecodedBytes + kMebibyte - 1) / kMebibyte);
-// libjpeg passes over every coefficient of the picture once per scan of a progressive JPEG,
-// and a scan can be a few bytes: thousands of them would keep it busy for minutes. Encoders
-// write about ten; libjpeg-turbo suggests 500 as the limit for untrusted files.
-constexpr int kMaxProgressiveScans = 500;
+constexpr qint64 kReadChunk = 256 * 1024;
 
-QString notFound()
+LoadedPicture failure(const std::string& why)
 {
-    return QStringLiteral("文件不存在");
-}
-QString isDirectory()
-{
-    return QStringLiteral("这是一个文件夹，不是图片文件");
-}
-QString notRegular()
-{
-    return QStringLiteral("这不是普通文件（可能是管道或设备），不能作为图片打开");
-}
-QString noPermission()
-{
-    return QStringLiteral("没有读取这个文件的权限");
-}
-QString emptyFile()
-{
-    return QStringLiteral("文件是空的");
-}
-QString notAPicture()
-{
-    return QStringLiteral("不是可以识别的图片，或者文件已经损坏");
-}
-QString damaged()
-{
-    return QStringLiteral("图片数据不完整或已损坏");
-}
-QString readFailed()
-{
-    return QStringLiteral("读取文件时出错");
+    return LoadedPicture{QImage(), QString::fromStdString(why)};
 }
 
-QString tooLarge(QSize size)
-{
-    return QStringLiteral("图片太大（%1 × %2 像素），超出了可以载入的范围").arg(size.width()).arg(size.height());
-}
+// Whether a load has to stop: cancelled from another thread, or out of time.
+class Stop {
+public:
+    explicit Stop(const LoadControl& control)
+        : deadline_(control.timeLimit.count() > 0 ? QDeadlineTimer(control.timeLimit) : QDeadlineTimer::Forever)
+        , cancelled_(control.cancelled)
+    {}
+    bool now()
+    {
+        if (cancelled_ && cancelled_->load(std::memory_order_relaxed))
+            stopped_ = true;
+        else if (deadline_.hasExpired())
+            stopped_ = timedOut_ = true;
+        return stopped_;
+    }
+    bool stopped() const { return stopped_; }
+    std::string why() const { return timedOut_ ? reason::takesTooLong() : reason::unknown(); }
 
-LoadedPicture failure(const QString& reason)
-{
-    return LoadedPicture{QImage(), reason};
-}
+private:
+    QDeadlineTimer deadline_;
+    const std::atomic<bool>* cancelled_;
+    bool stopped_ = false;
+    bool timedOut_ = false;
+};
+
+// The file's bytes for the decoders. A read after the load has to stop fails, and every
+// decoder gives up on a failed read: that is what bounds a decode in time. Not a QBuffer, which
+// Qt's JPEG reader would take its bytes from directly, never reading again; unbuffered, so
+// that every read of a decoder comes here.
+class StoppableReader : public QIODevice {
+public:
+    StoppableReader(const QByteArray& bytes, Stop& stop) : bytes_(bytes), stop_(stop)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    qint64 size() const override { return bytes_.size(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (stop_.now())
+            return -1;
+        const qint64 at = pos();
+        const qint64 count = std::clamp<qint64>(bytes_.size() - at, 0, maxSize);
+        std::copy_n(bytes_.constData() + at, count, data);
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    const QByteArray& bytes_;
+    Stop& stop_;
+};
 
 #ifdef Q_OS_UNIX
-QString reasonForErrno(int error)
+std::string reasonForErrno(int error)
 {
     switch (error) {
     case ENOENT:
     case ENOTDIR:
-        return notFound();
+        return reason::notFound();
     case EACCES:
     case EPERM:
-        return noPermission();
+        return reason::noPermission();
     case ENXIO: // a socket, or a device without a driver
     case ENODEV:
-        return notRegular();
+        return reason::notRegular();
     case ENAMETOOLONG:
-        return QStringLiteral("文件路径太长");
+        return reason::pathTooLong();
     case ELOOP:
-        return QStringLiteral("文件路径里的符号链接太多");
+        return reason::tooManyLinks();
     case EMFILE:
     case ENFILE:
-        return QStringLiteral("同时打开的文件太多，请稍后再试");
+        return reason::tooManyOpenFiles();
     default:
-        return QStringLiteral("无法打开这个文件（%1）").arg(qt_error_string(error));
+        return reason::cannotOpen(qt_error_string(error).toStdString());
     }
 }
 #endif
 
-QString reasonForReadError(QImageReader::ImageReaderError error)
+std::string reasonForReadError(QImageReader::ImageReaderError error)
 {
     switch (error) {
     case QImageReader::FileNotFoundError:
-        return notFound();
+        return reason::notFound();
     case QImageReader::DeviceError:
-        return readFailed();
+        return reason::readFailed();
     case QImageReader::UnsupportedFormatError:
-        return notAPicture();
+        return reason::notAPicture();
     case QImageReader::InvalidDataError:
-        return damaged();
+        return reason::damaged();
     case QImageReader::UnknownError:
         break;
     }
-    return QStringLiteral("无法读取这张图片");
+    return reason::unknown();
 }
 
-// Name of a format for the user: "JPEG", "PPM", ...
-QString formatName(const QByteArray& format)
+const char* qtFormat(Format format)
 {
-    if (format == "jpg")
-        return QStringLiteral("JPEG");
-    return QString::fromLatin1(format).toUpper();
+    switch (format) {
+    case Format::Jpeg:
+        return "jpeg";
+    case Format::Png:
+        return "png";
+    case Format::Gif:
+        return "gif";
+    case Format::Bmp:
+        return "bmp";
+    case Format::Unknown:
+        break;
+    }
+    return "";
 }
 
-bool isAcceptedFormat(const QByteArray& format)
+QSize toQSize(pictures::Size s)
 {
-    return format == "jpeg" || format == "jpg" || format == "bmp" || format == "gif" || format == "png";
+    return QSize(int(s.width), int(s.height));
 }
-
-// The smallest size with the picture's aspect ratio that covers `display`; never larger than
-// the picture. Integer arithmetic so that one side comes out exactly at the display's.
-QSize coverSize(QSize picture, QSize display)
+pictures::Size toSize(QSize s)
 {
-    if (!display.isValid() || display.isEmpty())
-        return picture;
-    const qint64 w = picture.width();
-    const qint64 h = picture.height();
-    const qint64 dw = display.width();
-    const qint64 dh = display.height();
-    if (dw >= w || dh >= h)
-        return picture;
-    if (dw * h >= dh * w)
-        return QSize(int(dw), int(std::min(h, (h * dw + w - 1) / w)));
-    return QSize(int(std::min(w, (w * dh + h - 1) / h)), int(dh));
+    return {s.width(), s.height()};
 }
 
 // hasAlphaChannel() says yes for any palette that was ever grown by setColorCount(), which
@@ -164,254 +170,196 @@ bool isOpaque(const QImage& image)
     return !image.hasAlphaChannel();
 }
 
-qint64 pixels(QSize size)
+bool is64Bit(QImage::Format format)
 {
-    return qint64(size.width()) * size.height();
+    return format == QImage::Format_RGBA64 || format == QImage::Format_RGBX64 ||
+           format == QImage::Format_RGBA64_Premultiplied;
 }
 
-// The size libjpeg decodes at when Qt asks for `scaled`: the smallest M/8 of the picture
-// (M = 1..8) that still covers it; Qt then scales that to `scaled`. Mirrors Qt's JPEG handler.
-QSize jpegIntermediateSize(QSize picture, QSize scaled)
+// Brings `image` to the format smooth scaling works in, in place where the depth allows:
+// 16-bit pictures stay at 64 bits, so that no 32-bit copy of the full size is ever made.
+void toWorkFormat(QImage& image, bool opaque)
 {
-    const double f = std::min(double(picture.width()) / scaled.width(), double(picture.height()) / scaled.height());
-    const int m = std::clamp(int(std::ceil(8 / f)), 1, 8);
-    return QSize(int((qint64(picture.width()) * m + 7) / 8), int((qint64(picture.height()) * m + 7) / 8));
-}
-
-struct JpegLayout {
-    qint64 coefficientBytes = 0; // kept by libjpeg besides the image; 0 when it streams
-    int scans = 0;               // of a progressive JPEG, counted up to just past the limit
-};
-
-// Walks the JPEG header segments up to the first scan, leaving the device where it was, to
-// find out whether libjpeg will keep every DCT coefficient of the picture in memory: it does
-// when the picture arrives in several scans (progressive, or components sent one after
-// another), at full resolution even when decoding at 1/8. That memory is not an image, so
-// Qt's allocation limit does not see it. nullopt when the header could not be followed.
-std::optional<JpegLayout> jpegLayout(QIODevice& device)
-{
-    const bool sequential = device.isSequential();
-    const qint64 start = device.pos();
-    // A device without seek is read from a look-ahead window instead.
-    const QByteArray window = sequential ? device.peek(512 * 1024) : QByteArray();
-    auto readAt = [&](qint64 at, int length) -> QByteArray {
-        if (sequential)
-            return at < window.size() ? window.mid(at, length) : QByteArray();
-        if (start + at >= device.size() || !device.seek(start + at))
-            return {};
-        return device.read(length);
-    };
-
-    struct Component {
-        int h;
-        int v;
-    };
-    QList<Component> components;
-    int width = 0;
-    int height = 0;
-    bool progressive = false;
-    std::optional<JpegLayout> result;
-
-    qint64 offset = 2; // after the start-of-image marker
-    for (int segment = 0; segment < 1000 && !result; ++segment) {
-        QByteArray marker = readAt(offset, 2);
-        // Any number of 0xFF fill bytes may come before a marker code.
-        while (marker.size() == 2 && uchar(marker[0]) == 0xff && uchar(marker[1]) == 0xff)
-            marker = readAt(++offset, 2);
-        if (marker.size() < 2 || uchar(marker[0]) != 0xff)
-            break;
-        const uchar code = uchar(marker[1]);
-        offset += 2;
-        if ((code >= 0xd0 && code <= 0xd7) || code == 0x01) // markers without a length
-            continue;
-        if (code == 0xd9)
-            break;
-        const QByteArray lengthBytes = readAt(offset, 2);
-        if (lengthBytes.size() < 2)
-            break;
-        const int length = (uchar(lengthBytes[0]) << 8) | uchar(lengthBytes[1]);
-        if (length < 2)
-            break;
-        const bool frame = code >= 0xc0 && code <= 0xcf && code != 0xc4 && code != 0xc8 && code != 0xcc;
-        if (frame) {
-            const QByteArray sof = readAt(offset + 2, std::min(length - 2, 6 + 3 * 255));
-            if (sof.size() < 6)
-                break;
-            height = (uchar(sof[1]) << 8) | uchar(sof[2]);
-            width = (uchar(sof[3]) << 8) | uchar(sof[4]);
-            const int count = uchar(sof[5]);
-            if (sof.size() < 6 + 3 * count)
-                break;
-            components.clear();
-            for (int i = 0; i < count; ++i) {
-                const uchar sampling = uchar(sof[6 + 3 * i + 1]);
-                components.append({sampling >> 4, sampling & 0x0f});
-            }
-            progressive = (code & 0x03) == 0x02; // SOF2, SOF6, SOF10, SOF14
-        } else if (code == 0xda) {
-            const QByteArray sos = readAt(offset + 2, 1);
-            if (sos.isEmpty() || components.isEmpty() || width <= 0 || height <= 0)
-                break;
-            if (!progressive && uchar(sos[0]) >= components.size()) {
-                result = JpegLayout{};
-                break;
-            }
-            int maxH = 1;
-            int maxV = 1;
-            bool usable = true;
-            for (const Component& c : components) {
-                usable = usable && c.h >= 1 && c.h <= 4 && c.v >= 1 && c.v <= 4;
-                maxH = std::max(maxH, c.h);
-                maxV = std::max(maxV, c.v);
-            }
-            if (!usable) // libjpeg refuses such sampling factors
-                break;
-            // Per component: blocks of 8×8 two-byte coefficients, padded to whole MCUs.
-            qint64 bytes = 0;
-            for (const Component& c : components) {
-                const qint64 columns = (qint64(width) * c.h + maxH - 1) / maxH;
-                const qint64 rows = (qint64(height) * c.v + maxV - 1) / maxV;
-                const qint64 blocksAcross = ((columns + 7) / 8 + c.h - 1) / c.h * c.h;
-                const qint64 blocksDown = ((rows + 7) / 8 + c.v - 1) / c.v * c.v;
-                bytes += blocksAcross * blocksDown * 64 * 2;
-            }
-            result = JpegLayout{bytes, 0};
-            if (progressive) {
-                // Every later scan starts with an SOS marker; in the compressed data a 0xFF
-                // is always followed by 0x00 or a marker, so counting byte pairs is enough.
-                char previous = 0;
-                for (qint64 at = offset - 2; result->scans <= kMaxProgressiveScans;) {
-                    const QByteArray chunk = readAt(at, 64 * 1024);
-                    if (chunk.isEmpty())
-                        break;
-                    for (const char c : chunk) {
-                        if (uchar(previous) == 0xff && uchar(c) == 0xda)
-                            ++result->scans;
-                        previous = c;
-                    }
-                    at += chunk.size();
-                }
-            }
-            break;
-        }
-        offset += length;
+    switch (image.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+    case QImage::Format_RGBX64:
+    case QImage::Format_RGBA64_Premultiplied:
+        return;
+    case QImage::Format_RGBA64:
+        image.convertTo(QImage::Format_RGBA64_Premultiplied);
+        return;
+    default:
+        image.convertTo(opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     }
-    if (!sequential)
-        device.seek(start);
-    return result;
 }
 
-} // namespace
-
-LoadedPicture decodePicture(QIODevice& device, QSize displaySize)
+// The orientation tag applied at display size, where the turned copy is cheap. Mirroring
+// first, then a quarter turn clockwise, as the tag's values are defined.
+QImage oriented(QImage image, QImageIOHandler::Transformations transformation)
 {
-    if (!device.isOpen() || !device.isReadable())
-        return failure(readFailed());
-    if (!device.isSequential() && device.size() - device.pos() <= 0)
-        return failure(emptyFile());
+    const bool horizontal = transformation.testFlag(QImageIOHandler::TransformationMirror);
+    const bool vertical = transformation.testFlag(QImageIOHandler::TransformationFlip);
+    if (horizontal || vertical)
+        image.mirror(horizontal, vertical);
+    if (transformation.testFlag(QImageIOHandler::TransformationRotate90))
+        image = image.transformed(QTransform().rotate(90));
+    return image;
+}
 
-    // Before the reader moves the device on: libjpeg's memory beyond the image itself.
-    std::optional<JpegLayout> jpeg;
-    if (device.peek(2) == QByteArray("\xff\xd8", 2))
-        jpeg = jpegLayout(device);
+LoadedPicture decodeBytes(const QByteArray& bytes, QSize displaySize, Stop& stop)
+{
+    if (bytes.isEmpty())
+        return failure(reason::emptyFile());
+    const pictures::Bytes span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), size_t(bytes.size()));
 
     // Qt refuses single images above this; keep it no stricter than what is allowed below.
     // QT_IMAGEIO_MAXALLOC, when set, still wins inside Qt: its refusals come back from read().
-    if (QImageReader::allocationLimit() != kAllocationLimitMb)
+    // Once per process: loads run on worker threads, and the limit is one global.
+    [[maybe_unused]] static const bool limitSet = [] {
         QImageReader::setAllocationLimit(kAllocationLimitMb);
+        return true;
+    }();
 
-    QImageReader reader(&device);
-    reader.setDecideFormatFromContent(true); // a JPEG renamed to .gif is still a JPEG
-    reader.setAutoTransform(true);
-
-    const QByteArray format = reader.format().toLower();
-    if (format.isEmpty()) {
-        const QImageReader::ImageReaderError error = reader.error();
-        return failure(error == QImageReader::DeviceError ? readFailed() : notAPicture());
+    StoppableReader device(bytes, stop);
+    const Format format = pictures::sniffFormat(span);
+    if (format == Format::Unknown) {
+        // Not one of ours: name the format when a decoder would know it.
+        const std::string_view other = pictures::otherFormatName(span);
+        if (!other.empty())
+            return failure(reason::unsupportedFormat(other));
+        QImageReader probe(&device);
+        const QByteArray name = probe.format().toUpper();
+        if (!name.isEmpty())
+            return failure(reason::unsupportedFormat(name == "JPG" ? "JPEG" : name.toStdString()));
+        return failure(reason::notAPicture());
     }
-    if (!isAcceptedFormat(format)) {
-        return failure(
-            QStringLiteral("不支持的图片格式（%1），请选择 JPEG、BMP、GIF 或 PNG 图片").arg(formatName(format)));
-    }
+    const std::optional<pictures::Header> header = pictures::readHeader(span);
+    if (!header)
+        return failure(reason::damaged());
 
-    const QSize picture = reader.size();
-    if (!picture.isValid() || picture.isEmpty())
-        return failure(damaged());
-    if (picture.width() > kMaxSide || picture.height() > kMaxSide || pixels(picture) > kMaxPixels)
-        return failure(tooLarge(picture));
+    // Content decides the format: a JPEG renamed to .gif is still a JPEG.
+    QImageReader reader(&device, qtFormat(format));
+    reader.setAutoTransform(false); // turned at display size below, not at full size
 
-    const bool isJpeg = format == "jpeg" || format == "jpg";
-    qint64 coefficientBytes = 0;
-    if (isJpeg) {
-        // A header this walk cannot follow but libjpeg can (stray bytes between segments)
-        // is counted as the worst case: four components, every one at full resolution.
-        coefficientBytes = jpeg ? jpeg->coefficientBytes : pixels(picture) * 4 * 2;
-        if (jpeg && jpeg->scans > kMaxProgressiveScans) {
-            return failure(
-                QStringLiteral("这张 JPEG 图片的渐进扫描多得不正常（超过 %1 次），无法载入").arg(kMaxProgressiveScans));
-        }
-    }
-
-    // The reader's sizes are those of the file; the orientation tag may turn them.
+    // Qt's own idea of the size, when it has one (a top-down BMP's is negative); the header's
+    // otherwise. The larger counts for memory.
+    const QSize qtSize = reader.size();
+    const pictures::Size picture = qtSize.isValid() && !qtSize.isEmpty() ? toSize(qtSize) : header->size;
     const QImageIOHandler::Transformations transformation = reader.transformation();
     const bool turned = transformation.testFlag(QImageIOHandler::TransformationRotate90);
-    const QSize shown = turned ? picture.transposed() : picture;
-    const QSize target = coverSize(shown, displaySize);
-    const QSize targetInFile = turned ? target.transposed() : target;
-    const bool reduce = target != shown;
+    const pictures::Size shown = turned ? picture.transposed() : picture;
+
+    pictures::Header checked = *header;
+    checked.size = {std::max(picture.width, header->size.width), std::max(picture.height, header->size.height)};
+    if (const std::optional<std::string> why = pictures::refusal(checked, shown))
+        return failure(*why);
+
+    const pictures::Size target = pictures::coverSize(shown, toSize(displaySize));
+    const pictures::Size targetInFile = turned ? target.transposed() : target;
     // Only libjpeg decodes at a reduced size cheaply. PNG's handler takes a scaled size too but
     // decodes in full first, which is what happens here for every other format anyway.
-    const bool scaledDecode = reduce && isJpeg && reader.supportsOption(QImageIOHandler::ScaledSize);
+    const bool scaledDecode =
+        !(target == shown) && format == Format::Jpeg && reader.supportsOption(QImageIOHandler::ScaledSize);
 
-    // What the decode will hold at its peak, counted before anything is allocated.
-    const QSize decoded = scaledDecode ? jpegIntermediateSize(picture, targetInFile) : picture;
-    qint64 needed = pixels(decoded) * kBytesPerPixel + coefficientBytes;
-    const qint64 largestImage = pixels(decoded) * kBytesPerPixel;
-    if (reduce)
-        needed += pixels(target) * kBytesPerPixel; // the scaled copy
-    if (transformation != QImageIOHandler::TransformationNone)
-        needed += pixels(target) * kBytesPerPixel; // the turned copy
-    const QPixelFormat native = QImage::toPixelFormat(reader.imageFormat());
-    if (reader.imageFormat() != QImage::Format_Invalid && native.bitsPerPixel() < 32)
-        needed += pixels(decoded) * kBytesPerPixel; // converted to 32 bits to scale or display
-    if (needed > kMaxDecodedBytes)
-        return failure(tooLarge(shown));
+    // What the decode and every copy after it hold at the peak, counted before anything is
+    // allocated, with the larger of the header's and Qt's idea of the decoded depth.
+    // Qt's JPEG handler answers with an uninitialised value when the header is broken (found
+    // by fuzzing), and the header walk knows what libjpeg decodes to anyway. Any other answer
+    // outside the enumeration is not used either.
+    QImage::Format native = format == Format::Jpeg ? QImage::Format_Invalid : reader.imageFormat();
+    if (native <= QImage::Format_Invalid || native >= QImage::NImageFormats)
+        native = QImage::Format_Invalid;
+    const int nativeBits = native == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(native).bitsPerPixel();
+    pictures::DecodePlan plan;
+    plan.inputBytes = std::uint64_t(bytes.size());
+    plan.decoderBytes = header->jpeg.coefficientBytes;
+    plan.decoded = scaledDecode ? pictures::jpegReducedSize(checked.size, targetInFile) : checked.size;
+    plan.decodedBitsPerPixel = std::max(nativeBits, header->decodedBitsPerPixel);
+    plan.decoderScales = scaledDecode && !(plan.decoded == targetInFile);
+    plan.scaled = targetInFile;
+    plan.workBitsPerPixel = is64Bit(native) || plan.decodedBitsPerPixel == 64 ? 64 : 32;
+    plan.convertsInPlace = plan.decodedBitsPerPixel == plan.workBitsPerPixel;
+    plan.turned = transformation != QImageIOHandler::TransformationNone;
+    if (pictures::peakBytes(plan) > pictures::kMaxDecodedBytes)
+        return failure(reason::tooLarge(shown));
 
     if (scaledDecode)
-        reader.setScaledSize(targetInFile);
+        reader.setScaledSize(toQSize(targetInFile));
 
     QImage image;
-    if (format == "bmp" && reader.imageFormat() != QImage::Format_Invalid) {
-        // Qt leaves the pixels a BMP does not cover (a cut-off file, RLE skips) as they were
-        // in memory. read() reuses an image of the right size and format: hand it a zeroed one.
-        image = QImage(picture, reader.imageFormat());
+    if (format == Format::Bmp && native != QImage::Format_Invalid && qtSize.isValid()) {
+        // Qt leaves the pixels an RLE BMP skips as they were in memory. read() reuses an image
+        // of the right size and format: hand it a zeroed one.
+        image = QImage(qtSize, native);
         if (!image.isNull())
             image.fill(0);
     }
-    if (!reader.read(&image) || image.isNull()) {
+    const bool read = reader.read(&image);
+    if (stop.stopped())
+        return failure(stop.why());
+    if (!read || image.isNull()) {
         const int limitMb = QImageReader::allocationLimit();
-        if (reader.error() == QImageReader::InvalidDataError && limitMb > 0 &&
-            largestImage > qint64(limitMb) * kMebibyte) {
-            // Refused by Qt under a lower limit from the environment, not damaged.
-            return failure(QStringLiteral("图片太大（%1 × %2 像素），超出了 QT_IMAGEIO_MAXALLOC 设定的 %3 MB 限制")
-                               .arg(shown.width())
-                               .arg(shown.height())
-                               .arg(limitMb));
-        }
+        const std::uint64_t largest = pictures::rowBytes(plan.decoded.width, 32) * std::uint64_t(plan.decoded.height);
+        if (reader.error() == QImageReader::InvalidDataError && limitMb > 0 && largest > std::uint64_t(limitMb) * kMebibyte)
+            return failure(reason::tooLargeForEnvironment(shown, limitMb)); // a lower limit from the environment
         return failure(reasonForReadError(reader.error()));
     }
 
     const bool opaque = isOpaque(image);
-    if (image.size() != target)
-        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (image.size() != toQSize(targetInFile)) {
+        toWorkFormat(image, opaque);
+        image = image.scaled(toQSize(targetInFile), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
     // The formats QPainter draws fastest; convertTo works in place where it can.
     image.convertTo(opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    image = oriented(std::move(image), transformation);
     if (image.isNull())
-        return failure(tooLarge(shown));
+        return failure(reason::tooLarge(shown));
     return LoadedPicture{image, QString()};
 }
 
-LoadedPicture LoadPicture(const QString& path, QSize displaySize)
+// Reads what is left on `device`, in chunks so that a stop is noticed; at most the cap.
+std::optional<std::string> readAll(QIODevice& device, Stop& stop, QByteArray& bytes)
+{
+    while (true) {
+        if (stop.now())
+            return stop.why();
+        const qint64 room = kMaxDecodedBytes + 1 - bytes.size();
+        if (room <= 0)
+            return reason::fileTooLarge();
+        const QByteArray chunk = device.read(std::min(kReadChunk, room));
+        if (chunk.isEmpty()) {
+            if (device.atEnd() || device.isSequential())
+                return std::nullopt;
+            return reason::readFailed();
+        }
+        bytes += chunk;
+    }
+}
+
+} // namespace
+
+LoadedPicture decodePicture(QIODevice& device, QSize displaySize, const LoadControl& control)
+{
+    if (!device.isOpen() || !device.isReadable())
+        return failure(reason::readFailed());
+    Stop stop(control);
+    QByteArray bytes;
+    if (!device.isSequential()) {
+        const qint64 left = device.size() - device.pos();
+        if (left <= 0)
+            return failure(reason::emptyFile());
+        if (left > kMaxDecodedBytes)
+            return failure(reason::fileTooLarge());
+        bytes.reserve(left);
+    }
+    if (const std::optional<std::string> why = readAll(device, stop, bytes))
+        return failure(*why);
+    return decodeBytes(bytes, displaySize, stop);
+}
+
+LoadedPicture LoadPicture(const QString& path, QSize displaySize, const LoadControl& control)
 {
     if (path.isEmpty())
         return {}; // the file dialog was cancelled: no background picture
@@ -435,49 +383,48 @@ LoadedPicture LoadPicture(const QString& path, QSize displaySize)
     }
     if (!S_ISREG(status.st_mode)) {
         ::close(fd);
-        return failure(S_ISDIR(status.st_mode) ? isDirectory() : notRegular());
+        return failure(S_ISDIR(status.st_mode) ? reason::isDirectory() : reason::notRegular());
     }
     if (status.st_size == 0) {
         ::close(fd);
-        return failure(emptyFile());
+        return failure(reason::emptyFile());
     }
 
     QFile file;
     // On failure the descriptor is left alone rather than risk closing it twice.
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        return failure(readFailed());
+        return failure(reason::readFailed());
 #else
     const QFileInfo info(path);
     if (!info.exists())
-        return failure(notFound());
+        return failure(reason::notFound());
     if (info.isDir())
-        return failure(isDirectory());
+        return failure(reason::isDirectory());
     if (!info.isFile())
-        return failure(notRegular());
+        return failure(reason::notRegular());
     if (info.size() == 0)
-        return failure(emptyFile());
+        return failure(reason::emptyFile());
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         switch (file.error()) {
         case QFileDevice::PermissionsError:
-            return failure(noPermission());
+            return failure(reason::noPermission());
         default:
-            return failure(readFailed());
+            return failure(reason::readFailed());
         }
     }
     if (file.isSequential())
-        return failure(notRegular());
+        return failure(reason::notRegular());
 #endif
 
-    return decodePicture(file, displaySize);
+    return decodePicture(file, displaySize, control);
 }
 
 QString pictureLoadMessage(const QString& path, const QString& reason)
 {
-    // One arg() call for both, so a "%1" inside the path is not taken for a placeholder.
-    return QStringLiteral("无法载入图片“%1”：%2。\n当前的背景图片保持不变。")
-        .arg(QDir::toNativeSeparators(path), reason);
+    return QString::fromStdString(
+        pictures::loadFailureMessage(QDir::toNativeSeparators(path).toStdString(), reason.toStdString()));
 }
 
 } // namespace tikora::forms

@@ -1,16 +1,20 @@
 #pragma once
 
+#include "PictureRules.h"
+
+#include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QString>
+
+#include <atomic>
+#include <chrono>
 
 class QIODevice;
 
 namespace tikora::forms {
 
-// Most memory a decoded picture may take. Checked against the size a file's header claims
-// before anything is decoded, whatever the environment sets as Qt's own limit.
-inline constexpr qint64 kMaxDecodedBytes = 128LL * 1024 * 1024;
+inline constexpr qint64 kMaxDecodedBytes = qint64(pictures::kMaxDecodedBytes);
 
 struct LoadedPicture {
     QImage image;   // null for an empty path: no picture
@@ -18,13 +22,21 @@ struct LoadedPicture {
     bool ok() const { return reason.isEmpty(); }
 };
 
+// Bounds one load in time, and lets another thread stop it: either makes the next read of the
+// file fail, which every decoder answers by giving up.
+struct LoadControl {
+    std::chrono::milliseconds timeLimit{pictures::kDecodeTimeLimitMs};
+    const std::atomic<bool>* cancelled = nullptr;
+};
+
 // Reads a JPEG, BMP, GIF or PNG picture for display at about `displaySize` device pixels:
 // large pictures are decoded at reduced size where the format allows it, and the orientation
 // tag is honoured. Only regular files are opened. An empty path gives an empty picture.
-LoadedPicture LoadPicture(const QString& path, QSize displaySize);
+// Safe to call from any thread.
+LoadedPicture LoadPicture(const QString& path, QSize displaySize, const LoadControl& control = {});
 
 // The decoding part of LoadPicture, from a device that is already open.
-LoadedPicture decodePicture(QIODevice& device, QSize displaySize);
+LoadedPicture decodePicture(QIODevice& device, QSize displaySize, const LoadControl& control = {});
 
 // The sentence shown to the user when `path` could not be used for `reason`.
 QString pictureLoadMessage(const QString& path, const QString& reason);
