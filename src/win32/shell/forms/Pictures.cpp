@@ -47,21 +47,25 @@ bool isAcceptedFormat(const GUID& format)
            format == GUID_ContainerFormatGif || format == GUID_ContainerFormatPng;
 }
 
-// Area-averaging reduction: every source pixel counts for its share of the target pixel.
-Picture reduced(const Picture& source, PixelSize target)
+// Area-averaging reduction of a `source`-sized picture to `target`: every source pixel counts
+// for its share of the target pixel. The source rows are fetched a band at a time by
+// `rows(y0, y1, band)`, so the full-size picture never needs a copy of its own. Nothing when a
+// fetch fails.
+template <typename Rows> std::optional<Picture> reduced(PixelSize source, PixelSize target, Rows&& rows)
 {
-    if (target.width >= source.width && target.height >= source.height)
-        return source;
     Picture out{target.width, target.height, std::vector<std::uint32_t>(size_t(target.width) * size_t(target.height))};
-    std::vector<std::array<std::uint32_t, 4>> sums(size_t(target.width));
-    std::vector<std::uint32_t> counts(size_t(target.width));
+    std::vector<std::uint32_t> band;
+    std::vector<std::array<std::uint64_t, 4>> sums(size_t(target.width));
+    std::vector<std::uint64_t> counts(size_t(target.width));
     for (int ty = 0; ty < target.height; ++ty) {
         const int y0 = int(static_cast<long long>(ty) * source.height / target.height);
         const int y1 = std::max(y0 + 1, int(static_cast<long long>(ty + 1) * source.height / target.height));
-        std::fill(sums.begin(), sums.end(), std::array<std::uint32_t, 4>{});
+        if (!rows(y0, y1, band))
+            return std::nullopt;
+        std::fill(sums.begin(), sums.end(), std::array<std::uint64_t, 4>{});
         std::fill(counts.begin(), counts.end(), 0u);
         for (int y = y0; y < y1; ++y) {
-            const std::uint32_t* row = source.pixels.data() + size_t(y) * size_t(source.width);
+            const std::uint32_t* row = band.data() + size_t(y - y0) * size_t(source.width);
             for (int tx = 0; tx < target.width; ++tx) {
                 const int x0 = int(static_cast<long long>(tx) * source.width / target.width);
                 const int x1 = std::max(x0 + 1, int(static_cast<long long>(tx + 1) * source.width / target.width));
@@ -71,14 +75,15 @@ Picture reduced(const Picture& source, PixelSize target)
                     for (int c = 0; c < 4; ++c)
                         sum[size_t(c)] += (p >> (8 * c)) & 0xFF;
                 }
-                counts[size_t(tx)] += std::uint32_t(x1 - x0);
+                counts[size_t(tx)] += std::uint64_t(x1 - x0);
             }
         }
         std::uint32_t* outRow = out.pixels.data() + size_t(ty) * size_t(target.width);
         for (int tx = 0; tx < target.width; ++tx) {
             std::uint32_t p = 0;
+            const std::uint64_t n = counts[size_t(tx)];
             for (int c = 0; c < 4; ++c)
-                p |= ((sums[size_t(tx)][size_t(c)] + counts[size_t(tx)] / 2) / counts[size_t(tx)]) << (8 * c);
+                p |= std::uint32_t((sums[size_t(tx)][size_t(c)] + n / 2) / n) << (8 * c);
             outRow[tx] = p;
         }
     }
@@ -222,18 +227,31 @@ Decoded decode(IWICImagingFactory& factory, IWICBitmapDecoder& decoder, std::opt
                                      forIcon ? GUID_WICPixelFormat32bppBGRA : GUID_WICPixelFormat32bppPBGRA,
                                      WICBitmapDitherTypeNone, nullptr, 0, WICBitmapPaletteTypeCustom)))
         return {{}, reason::damaged()};
-    Picture full{int(width), int(height), std::vector<std::uint32_t>(size_t(width) * height)};
-    if (FAILED(converter->CopyPixels(nullptr, width * 4, UINT(full.pixels.size() * 4),
-                                     reinterpret_cast<BYTE*>(full.pixels.data()))))
-        return {{}, reason::damaged()};
-    if (forIcon)
-        return {std::move(full), {}};
-
-    layOverWhite(full);
-    if (target.width <= 0 || target.height <= 0)
+    const bool reduce = !forIcon && target.width > 0 && target.height > 0 &&
+                        (target.width < std::int64_t(width) || target.height < std::int64_t(height));
+    if (!reduce) {
+        Picture full{int(width), int(height), std::vector<std::uint32_t>(size_t(width) * height)};
+        if (FAILED(converter->CopyPixels(nullptr, width * 4, UINT(full.pixels.size() * 4),
+                                         reinterpret_cast<BYTE*>(full.pixels.data()))))
+            return {{}, reason::damaged()};
+        if (forIcon)
+            return {std::move(full), {}};
+        layOverWhite(full);
         return {oriented(std::move(full), orientation), {}};
-    Picture picture = reduced(full, {int(target.width), int(target.height)});
-    return {oriented(std::move(picture), orientation), {}};
+    }
+    auto rows = [&](int y0, int y1, std::vector<std::uint32_t>& band) {
+        band.resize(size_t(width) * size_t(y1 - y0));
+        const WICRect rect{0, y0, INT(width), y1 - y0};
+        return SUCCEEDED(
+            converter->CopyPixels(&rect, width * 4, UINT(band.size() * 4), reinterpret_cast<BYTE*>(band.data())));
+    };
+    std::optional<Picture> picture = reduced({int(width), int(height)}, {int(target.width), int(target.height)}, rows);
+    if (!picture)
+        return {{}, reason::damaged()};
+    // Averaging premultiplied pixels and laying them over white afterwards is the same as the
+    // other way round.
+    layOverWhite(*picture);
+    return {oriented(std::move(*picture), orientation), {}};
 }
 
 ComPtr<IWICImagingFactory> makeFactory()
@@ -328,14 +346,15 @@ LoadedPicture decodeBytes(std::span<const std::uint8_t> bytes, PixelSize display
 
     const pictures::Size target = pictures::coverSize(shown, {display.width, display.height});
     const pictures::Size targetInFile = turned ? target.transposed() : target;
-    // WIC decodes in full into a buffer of its own; the converted copy, the reduced one and
-    // the turned one follow.
+    // WIC may decode in full into a buffer of its own (counted at 32 bits a pixel); a reduced
+    // picture is made from it a band at a time, one at full size is copied out whole; a turned
+    // one is copied once more.
     pictures::DecodePlan plan;
     plan.inputBytes = bytes.size();
-    plan.decoderBytes =
-        header->jpeg.coefficientBytes + pictures::rowBytes(header->size.width, 32) * std::uint64_t(header->size.height);
+    plan.decoderBytes = header->jpeg.coefficientBytes;
     plan.decoded = header->size;
-    plan.decodedBitsPerPixel = header->decodedBitsPerPixel;
+    plan.decodedBitsPerPixel = std::max(32, header->decodedBitsPerPixel);
+    plan.decoderScales = !(targetInFile == header->size);
     plan.scaled = targetInFile;
     plan.workBitsPerPixel = 32;
     plan.convertsInPlace = false;
