@@ -5,6 +5,7 @@
 #include "Fonts.h"
 #include "Form2.h"
 #include "MessageLoop.h"
+#include "PictureRules.h"
 #include "Text.h"
 
 #include <commctrl.h>
@@ -27,8 +28,6 @@ namespace {
 
 constexpr wchar_t kClassName[] = L"TikoraForm1";
 constexpr int kFirstControlId = 100;
-// How long a picture may take to open before the user is told so.
-constexpr DWORD kDecodeTimeLimitMs = 5000;
 
 // Messages the timer thread posts, one per waitable timer.
 constexpr UINT kTimer1Due = WM_APP + 1;
@@ -616,8 +615,8 @@ std::string Form1::loadBackground(const std::wstring& path)
         }
         SetEvent(job->done.get());
     }).detach();
-    if (!forms::pumpUntil(job->done.get(), kDecodeTimeLimitMs))
-        return "这张图片打开的时间太长（超过 " + std::to_string(kDecodeTimeLimitMs / 1000) + " 秒），已停止载入";
+    if (!forms::pumpUntil(job->done.get(), DWORD(pictures::kDecodeTimeLimitMs)))
+        return pictures::reason::takesTooLong();
     if (!job->loaded.ok())
         return job->loaded.reason;
     picture_ = forms::toBitmap(job->loaded.picture);

@@ -1,5 +1,6 @@
 #include "Pictures.h"
 
+#include "PictureRules.h"
 #include "Text.h"
 
 #include <initguid.h>
@@ -17,53 +18,11 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
-// Headers that claim more than this are refused before anything is decoded; every decoded
-// buffer is counted at 32 bits a pixel.
-constexpr int kMaxSide = 30000;
-constexpr long long kMaxDecodedBytes = 128LL * 1024 * 1024;
-constexpr long long kBytesPerPixel = 4;
+namespace reason = pictures::reason;
 
-const char* notFound()
+LoadedPicture failure(std::string why)
 {
-    return "文件不存在";
-}
-const char* isDirectory()
-{
-    return "这是一个文件夹，不是图片文件";
-}
-const char* notRegular()
-{
-    return "这不是普通文件（可能是管道或设备），不能作为图片打开";
-}
-const char* noPermission()
-{
-    return "没有读取这个文件的权限";
-}
-const char* emptyFile()
-{
-    return "文件是空的";
-}
-const char* notAPicture()
-{
-    return "不是可以识别的图片，或者文件已经损坏";
-}
-const char* damaged()
-{
-    return "图片数据不完整或已损坏";
-}
-const char* readFailed()
-{
-    return "读取文件时出错";
-}
-
-std::string tooLarge(UINT width, UINT height)
-{
-    return "图片太大（" + std::to_string(width) + " × " + std::to_string(height) + " 像素），超出了可以载入的范围";
-}
-
-LoadedPicture failure(std::string reason)
-{
-    return LoadedPicture{Picture{}, std::move(reason)};
+    return LoadedPicture{Picture{}, std::move(why)};
 }
 
 // COM for one scope of a thread; the decoders are free-threaded.
@@ -88,102 +47,25 @@ bool isAcceptedFormat(const GUID& format)
            format == GUID_ContainerFormatGif || format == GUID_ContainerFormatPng;
 }
 
-// The size a JPEG, PNG, GIF or BMP header claims, read from the bytes before any decoder sees
-// them; nothing when the bytes are no such picture or the header is cut off.
-std::optional<PixelSize> headerSize(const unsigned char* b, size_t n)
+// Area-averaging reduction of a `source`-sized picture to `target`: every source pixel counts
+// for its share of the target pixel. The source rows are fetched a band at a time by
+// `rows(y0, y1, band)`, so the full-size picture never needs a copy of its own. Nothing when a
+// fetch fails.
+template <typename Rows> std::optional<Picture> reduced(PixelSize source, PixelSize target, Rows&& rows)
 {
-    using Wide = long long;
-    auto be16 = [&](size_t i) { return i + 2 <= n ? Wide(b[i]) << 8 | b[i + 1] : -1LL; };
-    auto be32 = [&](size_t i) { return i + 4 <= n ? Wide(be16(i)) << 16 | be16(i + 2) : -1LL; };
-    auto le16 = [&](size_t i) { return i + 2 <= n ? Wide(b[i + 1]) << 8 | b[i] : -1LL; };
-    auto le32 = [&](size_t i) { return i + 4 <= n ? Wide(le16(i + 2)) << 16 | le16(i) : -1LL; };
-    auto startsWith = [&](std::initializer_list<unsigned char> magic) {
-        return n >= magic.size() && std::equal(magic.begin(), magic.end(), b);
-    };
-    if (startsWith({0xFF, 0xD8, 0xFF})) {
-        size_t at = 2;
-        while (at + 4 <= n && b[at] == 0xFF) {
-            const int marker = b[at + 1];
-            if (marker == 0xFF) {
-                ++at;
-                continue;
-            }
-            const Wide length = be16(at + 2);
-            const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-            if (frame) {
-                const Wide height = be16(at + 5);
-                const Wide width = be16(at + 7);
-                if (width <= 0 || height < 0)
-                    return std::nullopt;
-                return PixelSize{int(width), int(height)};
-            }
-            if (marker == 0xDA || length < 2)
-                return std::nullopt;
-            at += 2 + size_t(length);
-        }
-        return std::nullopt;
-    }
-    if (startsWith({0x89, 'P', 'N', 'G'})) {
-        const Wide width = be32(16);
-        const Wide height = be32(20);
-        if (width < 0 || height < 0)
-            return std::nullopt;
-        return PixelSize{int(std::min(width, Wide(kMaxSide) + 1)), int(std::min(height, Wide(kMaxSide) + 1))};
-    }
-    if (startsWith({'G', 'I', 'F', '8'})) {
-        const Wide width = le16(6);
-        const Wide height = le16(8);
-        if (width < 0 || height < 0)
-            return std::nullopt;
-        return PixelSize{int(width), int(height)};
-    }
-    if (startsWith({'B', 'M'})) {
-        const Wide width = le32(18);
-        Wide height = le32(22);
-        if (width < 0 || height < 0)
-            return std::nullopt;
-        // A negative height (two's complement) means the rows are stored top-down.
-        if (height > 0x7FFFFFFFLL)
-            height = 0x100000000LL - height;
-        if (width > 0x7FFFFFFFLL)
-            return std::nullopt;
-        return PixelSize{int(std::min(width, Wide(kMaxSide) + 1)), int(std::min(height, Wide(kMaxSide) + 1))};
-    }
-    return std::nullopt;
-}
-
-// The smallest size with the picture's aspect ratio that covers `display`; never larger than
-// the picture.
-PixelSize coverSize(PixelSize picture, PixelSize display)
-{
-    if (display.width <= 0 || display.height <= 0)
-        return picture;
-    const long long w = picture.width;
-    const long long h = picture.height;
-    const long long dw = display.width;
-    const long long dh = display.height;
-    if (dw >= w || dh >= h)
-        return picture;
-    if (dw * h >= dh * w)
-        return {int(dw), int(std::min(h, (h * dw + w - 1) / w))};
-    return {int(std::min(w, (w * dh + h - 1) / h)), int(dh)};
-}
-
-// Area-averaging reduction: every source pixel counts for its share of the target pixel.
-Picture reduced(const Picture& source, PixelSize target)
-{
-    if (target.width >= source.width && target.height >= source.height)
-        return source;
     Picture out{target.width, target.height, std::vector<std::uint32_t>(size_t(target.width) * size_t(target.height))};
-    std::vector<std::array<std::uint32_t, 4>> sums(size_t(target.width));
-    std::vector<std::uint32_t> counts(size_t(target.width));
+    std::vector<std::uint32_t> band;
+    std::vector<std::array<std::uint64_t, 4>> sums(size_t(target.width));
+    std::vector<std::uint64_t> counts(size_t(target.width));
     for (int ty = 0; ty < target.height; ++ty) {
         const int y0 = int(static_cast<long long>(ty) * source.height / target.height);
         const int y1 = std::max(y0 + 1, int(static_cast<long long>(ty + 1) * source.height / target.height));
-        std::fill(sums.begin(), sums.end(), std::array<std::uint32_t, 4>{});
+        if (!rows(y0, y1, band))
+            return std::nullopt;
+        std::fill(sums.begin(), sums.end(), std::array<std::uint64_t, 4>{});
         std::fill(counts.begin(), counts.end(), 0u);
         for (int y = y0; y < y1; ++y) {
-            const std::uint32_t* row = source.pixels.data() + size_t(y) * size_t(source.width);
+            const std::uint32_t* row = band.data() + size_t(y - y0) * size_t(source.width);
             for (int tx = 0; tx < target.width; ++tx) {
                 const int x0 = int(static_cast<long long>(tx) * source.width / target.width);
                 const int x1 = std::max(x0 + 1, int(static_cast<long long>(tx + 1) * source.width / target.width));
@@ -193,14 +75,15 @@ Picture reduced(const Picture& source, PixelSize target)
                     for (int c = 0; c < 4; ++c)
                         sum[size_t(c)] += (p >> (8 * c)) & 0xFF;
                 }
-                counts[size_t(tx)] += std::uint32_t(x1 - x0);
+                counts[size_t(tx)] += std::uint64_t(x1 - x0);
             }
         }
         std::uint32_t* outRow = out.pixels.data() + size_t(ty) * size_t(target.width);
         for (int tx = 0; tx < target.width; ++tx) {
             std::uint32_t p = 0;
+            const std::uint64_t n = counts[size_t(tx)];
             for (int c = 0; c < 4; ++c)
-                p |= ((sums[size_t(tx)][size_t(c)] + counts[size_t(tx)] / 2) / counts[size_t(tx)]) << (8 * c);
+                p |= std::uint32_t((sums[size_t(tx)][size_t(c)] + n / 2) / n) << (8 * c);
             outRow[tx] = p;
         }
     }
@@ -319,41 +202,56 @@ struct Decoded {
     std::string reason;
 };
 
-Decoded decode(IWICImagingFactory& factory, IWICBitmapDecoder& decoder, PixelSize display, bool forIcon,
-               int orientation)
+// Decodes the first frame at full size, then reduces it to `target` (a size in the file's
+// orientation; empty for the full size) and turns it as `orientation` says. `expected` is the
+// size the header was checked for: a decoder that sees another picture is not trusted.
+Decoded decode(IWICImagingFactory& factory, IWICBitmapDecoder& decoder, std::optional<pictures::Size> expected,
+               pictures::Size target, bool forIcon, int orientation)
 {
     GUID format{};
     if (FAILED(decoder.GetContainerFormat(&format)) || !isAcceptedFormat(format))
-        return {{}, notAPicture()};
+        return {{}, reason::notAPicture()};
     ComPtr<IWICBitmapFrameDecode> frame;
     if (FAILED(decoder.GetFrame(0, &frame)))
-        return {{}, damaged()};
+        return {{}, reason::damaged()};
     UINT width = 0;
     UINT height = 0;
     if (FAILED(frame->GetSize(&width, &height)) || width == 0 || height == 0)
-        return {{}, damaged()};
-    if (width > UINT(kMaxSide) || height > UINT(kMaxSide) ||
-        static_cast<long long>(width) * height * kBytesPerPixel > kMaxDecodedBytes)
-        return {{}, tooLarge(width, height)};
+        return {{}, reason::damaged()};
+    if (expected && (std::int64_t(width) > expected->width || std::int64_t(height) > expected->height))
+        return {{}, reason::damaged()};
 
     ComPtr<IWICFormatConverter> converter;
     if (FAILED(factory.CreateFormatConverter(&converter)) ||
         FAILED(converter->Initialize(frame.Get(),
                                      forIcon ? GUID_WICPixelFormat32bppBGRA : GUID_WICPixelFormat32bppPBGRA,
                                      WICBitmapDitherTypeNone, nullptr, 0, WICBitmapPaletteTypeCustom)))
-        return {{}, damaged()};
-    Picture full{int(width), int(height), std::vector<std::uint32_t>(size_t(width) * height)};
-    if (FAILED(converter->CopyPixels(nullptr, width * 4, UINT(full.pixels.size() * 4),
-                                     reinterpret_cast<BYTE*>(full.pixels.data()))))
-        return {{}, damaged()};
-    if (forIcon)
-        return {std::move(full), {}};
-
-    layOverWhite(full);
-    // The display is measured upright; a picture lying on its side is reduced before it is turned.
-    const PixelSize target = orientation >= 5 ? PixelSize{display.height, display.width} : display;
-    Picture picture = reduced(full, coverSize({full.width, full.height}, target));
-    return {oriented(std::move(picture), orientation), {}};
+        return {{}, reason::damaged()};
+    const bool reduce = !forIcon && target.width > 0 && target.height > 0 &&
+                        (target.width < std::int64_t(width) || target.height < std::int64_t(height));
+    if (!reduce) {
+        Picture full{int(width), int(height), std::vector<std::uint32_t>(size_t(width) * height)};
+        if (FAILED(converter->CopyPixels(nullptr, width * 4, UINT(full.pixels.size() * 4),
+                                         reinterpret_cast<BYTE*>(full.pixels.data()))))
+            return {{}, reason::damaged()};
+        if (forIcon)
+            return {std::move(full), {}};
+        layOverWhite(full);
+        return {oriented(std::move(full), orientation), {}};
+    }
+    auto rows = [&](int y0, int y1, std::vector<std::uint32_t>& band) {
+        band.resize(size_t(width) * size_t(y1 - y0));
+        const WICRect rect{0, y0, INT(width), y1 - y0};
+        return SUCCEEDED(
+            converter->CopyPixels(&rect, width * 4, UINT(band.size() * 4), reinterpret_cast<BYTE*>(band.data())));
+    };
+    std::optional<Picture> picture = reduced({int(width), int(height)}, {int(target.width), int(target.height)}, rows);
+    if (!picture)
+        return {{}, reason::damaged()};
+    // Averaging premultiplied pixels and laying them over white afterwards is the same as the
+    // other way round.
+    layOverWhite(*picture);
+    return {oriented(std::move(*picture), orientation), {}};
 }
 
 ComPtr<IWICImagingFactory> makeFactory()
@@ -369,16 +267,23 @@ std::string reasonForOpenError(DWORD error)
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_NAME:
-        return notFound();
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+        return reason::notFound();
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
-        return noPermission();
+    case ERROR_LOCK_VIOLATION:
+        return reason::noPermission();
     case ERROR_INVALID_PARAMETER: // what opening a pipe or device file as a file gives
     case ERROR_PIPE_BUSY:
     case ERROR_BAD_PIPE:
-        return notRegular();
+        return reason::notRegular();
+    case ERROR_FILENAME_EXCED_RANGE:
+        return reason::pathTooLong();
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return reason::tooManyOpenFiles();
     default:
-        return "无法打开这个文件（错误 " + std::to_string(error) + "）";
+        return reason::cannotOpen("错误 " + std::to_string(error));
     }
 }
 
@@ -393,7 +298,7 @@ LoadedPicture LoadPicture(const std::wstring& path, PixelSize display)
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return failure(reasonForOpenError(GetLastError()));
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-        return failure(isDirectory());
+        return failure(reason::isDirectory());
     Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.get() == INVALID_HANDLE_VALUE) {
@@ -402,43 +307,73 @@ LoadedPicture LoadPicture(const std::wstring& path, PixelSize display)
     }
     // Pipes and devices are refused before a byte is read: reading them may never end.
     if (GetFileType(file.get()) != FILE_TYPE_DISK)
-        return failure(notRegular());
+        return failure(reason::notRegular());
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.get(), &size))
-        return failure(readFailed());
+        return failure(reason::readFailed());
     if (size.QuadPart == 0)
-        return failure(emptyFile());
+        return failure(reason::emptyFile());
     // The file is held in memory while it is decoded, and counts against the same limit.
-    if (size.QuadPart > kMaxDecodedBytes)
-        return failure("文件太大（" + std::to_string(size.QuadPart / (1024 * 1024)) + " MB），超出了可以载入的范围");
-    std::vector<unsigned char> bytes(size_t(size.QuadPart));
+    if (std::uint64_t(size.QuadPart) > pictures::kMaxDecodedBytes)
+        return failure(reason::fileTooLarge());
+    std::vector<std::uint8_t> bytes(size_t(size.QuadPart));
     DWORD read = 0;
     if (!ReadFile(file.get(), bytes.data(), DWORD(bytes.size()), &read, nullptr))
-        return failure(readFailed());
+        return failure(reason::readFailed());
     bytes.resize(read);
+    return decodeBytes(bytes, display);
+}
 
-    // The header is read before any decoder sees the file: some decoders allocate whatever
-    // size a header claims.
-    const std::optional<PixelSize> claimed = headerSize(bytes.data(), bytes.size());
-    if (!claimed)
-        return failure(bytes.size() < 32 ? damaged() : notAPicture());
-    if (claimed->width > kMaxSide || claimed->height > kMaxSide ||
-        static_cast<long long>(claimed->width) * claimed->height * kBytesPerPixel > kMaxDecodedBytes)
-        return failure(tooLarge(UINT(claimed->width), UINT(claimed->height)));
-    const int orientation = jpegOrientation(bytes.data(), bytes.size());
+LoadedPicture decodeBytes(std::span<const std::uint8_t> bytes, PixelSize display)
+{
+    if (bytes.empty())
+        return failure(reason::emptyFile());
+    // Everything is decided from the bytes before a decoder sees them: some decoders allocate
+    // whatever size a header claims.
+    const pictures::Format format = pictures::sniffFormat(bytes);
+    if (format == pictures::Format::Unknown) {
+        const std::string_view other = pictures::otherFormatName(bytes);
+        return failure(other.empty() ? reason::notAPicture() : reason::unsupportedFormat(other));
+    }
+    const std::optional<pictures::Header> header = pictures::readHeader(bytes);
+    if (!header)
+        return failure(reason::damaged());
+    const int orientation = format == pictures::Format::Jpeg ? jpegOrientation(bytes.data(), bytes.size()) : 1;
+    const bool turned = orientation >= 5;
+    const pictures::Size shown = turned ? header->size.transposed() : header->size;
+    if (const std::optional<std::string> why = pictures::refusal(*header, shown))
+        return failure(*why);
+
+    const pictures::Size target = pictures::coverSize(shown, {display.width, display.height});
+    const pictures::Size targetInFile = turned ? target.transposed() : target;
+    // WIC may decode in full into a buffer of its own (counted at 32 bits a pixel); a reduced
+    // picture is made from it a band at a time, one at full size is copied out whole; a turned
+    // one is copied once more.
+    pictures::DecodePlan plan;
+    plan.inputBytes = bytes.size();
+    plan.decoderBytes = header->jpeg.coefficientBytes;
+    plan.decoded = header->size;
+    plan.decodedBitsPerPixel = std::max(32, header->decodedBitsPerPixel);
+    plan.decoderScales = !(targetInFile == header->size);
+    plan.scaled = targetInFile;
+    plan.workBitsPerPixel = 32;
+    plan.convertsInPlace = false;
+    plan.turned = orientation > 1;
+    if (pictures::peakBytes(plan) > pictures::kMaxDecodedBytes)
+        return failure(reason::tooLarge(shown));
 
     ComScope com;
     const ComPtr<IWICImagingFactory> factory = makeFactory();
     if (!factory)
-        return failure("系统的图片解码组件 (WIC) 不可用");
+        return failure(reason::unknown());
     ComPtr<IWICStream> stream;
     ComPtr<IWICBitmapDecoder> decoder;
     if (FAILED(factory->CreateStream(&stream)) ||
-        FAILED(stream->InitializeFromMemory(bytes.data(), DWORD(bytes.size()))))
-        return failure(readFailed());
+        FAILED(stream->InitializeFromMemory(const_cast<BYTE*>(bytes.data()), DWORD(bytes.size()))))
+        return failure(reason::readFailed());
     if (FAILED(factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, &decoder)))
-        return failure(notAPicture());
-    Decoded decoded = decode(*factory.Get(), *decoder.Get(), display, false, orientation);
+        return failure(reason::notAPicture());
+    Decoded decoded = decode(*factory.Get(), *decoder.Get(), header->size, targetInFile, false, orientation);
     if (!decoded.reason.empty())
         return failure(std::move(decoded.reason));
     return {std::move(decoded.picture), {}};
@@ -468,12 +403,14 @@ Picture resourcePicture(HINSTANCE instance, int id)
     // Icons keep their transparency; the background is decoded like a file, at its own size.
     const bool forIcon = format == GUID_ContainerFormatPng;
     const auto* data = static_cast<const unsigned char*>(bytes);
-    return decode(*factory.Get(), *decoder.Get(), {}, forIcon, forIcon ? 1 : jpegOrientation(data, length)).picture;
+    return decode(*factory.Get(), *decoder.Get(), std::nullopt, {}, forIcon,
+                  forIcon ? 1 : jpegOrientation(data, length))
+        .picture;
 }
 
-std::string pictureLoadMessage(const std::wstring& path, const std::string& reason)
+std::string pictureLoadMessage(const std::wstring& path, const std::string& why)
 {
-    return "无法载入图片“" + narrow(path) + "”：" + reason + "。\n当前的背景图片保持不变。";
+    return pictures::loadFailureMessage(narrow(path), why);
 }
 
 Bitmap toBitmap(const Picture& picture)

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,12 +36,15 @@ struct PixelSize {
 // call from any thread. An empty path gives an empty picture.
 LoadedPicture LoadPicture(const std::wstring& path, PixelSize display);
 
+// The decoding part of LoadPicture, from the file's bytes.
+LoadedPicture decodeBytes(std::span<const std::uint8_t> bytes, PixelSize display);
+
 // A picture built into the program file (raw data resource `id`), at its own size; transparent
 // pixels are kept for icons.
 Picture resourcePicture(HINSTANCE instance, int id);
 
 // The sentence shown to the user when `path` could not be used for `reason`.
-std::string pictureLoadMessage(const std::wstring& path, const std::string& reason);
+std::string pictureLoadMessage(const std::wstring& path, const std::string& why);
 
 // The pixels as a bitmap GDI can draw, or as an icon for a button.
 Bitmap toBitmap(const Picture& picture);
