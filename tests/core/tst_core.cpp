@@ -9,6 +9,7 @@
 #include "Form2Description.h"
 #include "FormDescription.h"
 #include "Identity.h"
+#include "PictureRules.h"
 #include "ProportionalLayout.h"
 #include "TickSchedule.h"
 

@@ -81,7 +81,10 @@ private slots:
                 // The program's own label, which shows text as plain text only.
                 auto* label = qobject_cast<forms::Label*>(w);
                 QVERIFY(label);
-                QCOMPARE(label->alignment(), forms::toAlignment(spec.alignment));
+                // The figures centred, the title from the left; both from the top.
+                const Qt::Alignment across =
+                    spec.alignment == forms::Alignment::Centre ? Qt::AlignHCenter : Qt::AlignLeft;
+                QCOMPARE(label->alignment(), across | Qt::AlignTop);
                 QCOMPARE(label->focusPolicy(), Qt::NoFocus);
             }
         }
