@@ -14,8 +14,8 @@
 //   scale all    the picture scaled, smoothly, to the whole of Image1 as the first paint does
 //   scale shown  only the part of it inside the window scaled to its size on screen: Image1 is
 //                larger than the window on every side, so much of the scaled copy is never seen
-//   tick         the hundredths label given its next figure and the window's pending update
-//                painted, as happens a hundred times a second while counting
+//   tick         the hundredths label given its next figure, its frame raised and the window's
+//                pending update painted, as happens once per screen refresh while counting
 //   label paint  the same area repainted with no change of text
 //   digits paint only the box the two digits are drawn in repainted, no change of text: next
 //                to label paint, what a tick would save if the figure updated its text's area
@@ -26,6 +26,7 @@
 //
 #include "Application.h"
 #include "Form1.h"
+#include "FramePacer.h"
 #include "ImageBox.h"
 #include "Label.h"
 
@@ -149,6 +150,7 @@ int main(int argc, char** argv)
 
     MeasuredForm form;
     auto* labhm = form.findChild<tikora::forms::Label*>(QStringLiteral("Labhm"));
+    auto* pacer = form.findChild<tikora::forms::FramePacer*>();
     auto* image = form.findChild<tikora::forms::ImageBox*>(QStringLiteral("Image1"));
     if (!labhm || !image) {
         std::fprintf(stderr, "the main window has no Labhm or Image1\n");
@@ -205,6 +207,9 @@ int main(int argc, char** argv)
                 figure = figure == 0 ? 99 : figure - 1;
                 clock.start();
                 labhm->setText(QString::number(figure));
+                // The figure reaches the screen with the next frame; here every tick gets one.
+                if (pacer)
+                    emit pacer->frame();
                 QCoreApplication::sendPostedEvents(&form, QEvent::UpdateRequest);
                 r.tick.add(msSince(clock));
             }

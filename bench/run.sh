@@ -11,19 +11,29 @@
 #   CPU_IDLE_SECONDS=5      how long it is watched before Start is pressed
 #   CPU_ROUNDS=1            how many times the CPU share is measured (a fresh X server each time)
 #   CPU_ENV="VAR=value ..." extra environment for the clock, to compare Qt settings
-#   SKIP=timer,picture,resize,cpu   parts left out
+#   COMPARE_SECONDS=10      how long each clock is watched at each size in the comparison
+#   COMPARE_ROUNDS=3        rounds of the comparison; each round runs both clocks at every size
+#   COMPARE_SIZES="765x510 1920x1080 3840x2160"   window sizes; all but the design size fill a
+#                           screen of their size, the design size sits on a 1920x1080 screen
+#   PROFILE=1               also run bench_frames under callgrind at 1920x1080 and summarise
+#   SKIP=timer,picture,resize,cpu,compare   parts left out
 #
 # Figures only: nothing here passes or fails on timing. The exit status is non-zero only when
 # something could not be run at all.
 
 set -uo pipefail
 
-if [[ "${1:-}" == "--cpu-inner" ]]; then
+inner=0
+case "${1:-}" in
+--cpu-inner)
     inner=1
     shift
-else
-    inner=0
-fi
+    ;;
+--compare-inner)
+    inner=2
+    shift
+    ;;
+esac
 
 build=${1:?usage: bench/run.sh BUILD_DIR}
 build=$(cd "$build" && pwd) || exit 2
@@ -35,7 +45,7 @@ idle_seconds=${CPU_IDLE_SECONDS:-5}
 skip=",${SKIP:-},"
 clk_tck=$(getconf CLK_TCK)
 
-# utime + stime of a process, in clock ticks.
+# utime + stime of a process, in clock ticks: whether it ran at all.
 cpu_ticks() {
     local stat
     stat=$(cat "/proc/$1/stat" 2>/dev/null) || { echo 0; return; }
@@ -48,8 +58,28 @@ cpu_ticks() {
 
 now() { date +%s.%N; }
 
-# CPU share of one core, in per cent, from tick counts and a wall time.
-share() { awk -v t="$1" -v s="$2" -v hz="$clk_tck" 'BEGIN { printf "%.2f", (s > 0 ? 100 * t / hz / s : 0) }'; }
+# Nanoseconds on a CPU of all the threads of a process, from the scheduler's own count: far
+# finer than the clock ticks, which at 1/100 s hold only a few dozen for a frugal process.
+cpu_ns() {
+    local total=0 f ns rest
+    for f in /proc/"$1"/task/*/schedstat; do
+        read -r ns rest <"$f" 2>/dev/null && total=$((total + ns))
+    done
+    echo "$total"
+}
+
+# Times the threads of a process went to sleep of their own accord: each ends in a wake-up.
+# Preemptions are left out: they count the machine's load, not the program.
+switches() {
+    local total=0 f key n
+    for f in /proc/"$1"/task/*/status; do
+        while read -r key n; do
+            [[ $key == voluntary_ctxt_switches: ]] && total=$((total + n))
+        done <"$f" 2>/dev/null
+    done
+    echo "$total"
+}
+
 
 # The Xvfb serving $DISPLAY.
 xvfb_pid() {
@@ -70,22 +100,30 @@ xvfb_pid() {
 # Watches the program and the X server for $1 seconds; prints one line.
 watch_cpu() {
     local seconds=$1 label=$2
-    local p0 x0 t0 p1 x1 t1 wall
+    local p0 x0 t0 p1 x1 t1 s0 s1 n0 n1 m0 m1 wall
+    s0=$(switches "$pid")
     p0=$(cpu_ticks "$pid")
     x0=$(cpu_ticks "$xpid")
+    n0=$(cpu_ns "$pid")
+    m0=$(cpu_ns "$xpid")
     t0=$(now)
     sleep "$seconds"
+    n1=$(cpu_ns "$pid")
+    m1=$(cpu_ns "$xpid")
+    t1=$(now)
     p1=$(cpu_ticks "$pid")
     x1=$(cpu_ticks "$xpid")
-    t1=$(now)
+    s1=$(switches "$pid")
     wall=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.2f", b - a }')
     local ps xs
-    ps=$(share $((p1 - p0)) "$wall")
-    xs=$(share $((x1 - x0)) "$wall")
-    printf '  %-28s %6s %% program  %6s %% Xvfb  %6s %% both   (%s s, %d + %d ticks of 1/%s s)\n' \
+    ps=$(awk -v n=$((n1 - n0)) -v s="$wall" 'BEGIN { printf "%.2f", (s > 0 ? n / 1e7 / s : 0) }')
+    xs=$(awk -v n=$((m1 - m0)) -v s="$wall" 'BEGIN { printf "%.2f", (s > 0 ? n / 1e7 / s : 0) }')
+    printf '  %-28s %6s %% program  %6s %% Xvfb  %6s %% both  %6d wake-ups  (%s s, %d + %d ticks of 1/%s s)\n' \
         "$label" "$ps" "$xs" "$(awk -v a="$ps" -v b="$xs" 'BEGIN { printf "%.2f", a + b }')" \
-        "$wall" $((p1 - p0)) $((x1 - x0)) "$clk_tck"
+        $((s1 - s0)) "$wall" $((p1 - p0)) $((x1 - x0)) "$clk_tck"
     last_program_ticks=$((p1 - p0))
+    last_program_share=$ps
+    last_xvfb_share=$xs
 }
 
 # Runs inside xvfb-run: the clock at its design size, then at 1920x1080.
@@ -143,8 +181,64 @@ cpu_inner() {
     return 0
 }
 
-if ((inner)); then
+# Runs inside xvfb-run: each clock in turn at one size, counting, watched for
+# COMPARE_SECONDS; appends "size clock program% xvfb%" lines to $compare_file.
+compare_inner() {
+    local size=$1 first=$2 compare_file=$3
+    local width=${size%x*} height=${size#*x}
+    xpid=$(xvfb_pid)
+    if [[ -z $xpid ]]; then
+        echo "  no Xvfb found for DISPLAY=$DISPLAY" >&2
+        return 1
+    fi
+    local -a clocks=(tikora plain)
+    [[ $first == plain ]] && clocks=(plain tikora)
+    local clock wid
+    for clock in "${clocks[@]}"; do
+        if [[ $clock == tikora ]]; then
+            "$program" >/dev/null 2>&1 &
+        else
+            "$build/bench/bench_qlabel_clock" >/dev/null 2>&1 &
+        fi
+        pid=$!
+        wid=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
+        if [[ -z $wid ]]; then
+            echo "  the $clock clock's window did not appear" >&2
+            kill "$pid" 2>/dev/null
+            wait "$pid" 2>/dev/null
+            return 1
+        fi
+        sleep 1
+        if [[ $clock == tikora ]]; then
+            xdotool windowfocus --sync "$wid" 2>/dev/null
+            xdotool key space
+            sleep 1
+            watch_cpu 1 "check" >/dev/null
+            if ((last_program_ticks == 0)); then
+                xdotool mousemove --window "$wid" 708 456 click 1
+            fi
+        fi
+        if [[ $size != 765x510 ]]; then
+            xdotool windowsize "$wid" "$width" "$height"
+            xdotool windowmove "$wid" 0 0
+        fi
+        sleep 2
+        eval "$(xdotool getwindowgeometry --shell "$wid")"
+        watch_cpu "$compare_seconds" "$clock, ${WIDTH}x${HEIGHT}"
+        echo "$size $clock $last_program_share $last_xvfb_share" >>"$compare_file"
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
+    return 0
+}
+
+compare_seconds=${COMPARE_SECONDS:-10}
+
+if ((inner == 1)); then
     cpu_inner
+    exit $?
+elif ((inner == 2)); then
+    compare_inner "$2" "$3" "$4"
     exit $?
 fi
 
@@ -201,6 +295,74 @@ if [[ $skip != *,cpu,* ]]; then
             ((${CPU_ROUNDS:-1} > 1)) && echo "  -- round $round, load average $(cut -d' ' -f1-3 /proc/loadavg)"
             xvfb-run -a -s "-screen 0 1920x1080x24" bash "$here/run.sh" --cpu-inner "$build" || status=1
         done
+    fi
+fi
+
+if [[ $skip != *,compare,* ]]; then
+    echo
+    echo "== CPU share while counting against a plain QLabel clock (bench_qlabel_clock), under Xvfb"
+    if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null; then
+        echo "  needs xvfb-run and xdotool (apt-get install xvfb xdotool)"
+        status=1
+    elif [[ ! -x $program || ! -x $build/bench/bench_qlabel_clock ]]; then
+        echo "  $program or $build/bench/bench_qlabel_clock not built"
+        status=1
+    else
+        rounds=${COMPARE_ROUNDS:-3}
+        echo "  per cent of one core, each clock ${compare_seconds} s per size and round, $rounds rounds;"
+        echo "  the two clocks take turns going first"
+        compare_file=$(mktemp /tmp/tikora-bench-compare.XXXXXX)
+        for ((round = 1; round <= rounds; ++round)); do
+            echo "  -- round $round, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+            first=tikora
+            ((round % 2 == 0)) && first=plain
+            for size in ${COMPARE_SIZES:-765x510 1920x1080 3840x2160}; do
+                screen=$size
+                [[ $size == 765x510 ]] && screen=1920x1080
+                xvfb-run -a -s "-screen 0 ${screen}x24" \
+                    bash "$here/run.sh" --compare-inner "$build" "$size" "$first" "$compare_file" || status=1
+            done
+        done
+        echo
+        echo "  medians over the rounds (min-max); ratio = this clock / plain clock"
+        printf '  %-10s %-22s %-22s %-22s %-22s %7s %7s %7s\n' size "this clock, program" "this clock, Xvfb" \
+            "plain clock, program" "plain clock, Xvfb" program Xvfb both
+        for size in ${COMPARE_SIZES:-765x510 1920x1080 3840x2160}; do
+            awk -v size="$size" '
+                function median(a, n,   i, j, t) {
+                    for (i = 1; i <= n; ++i) for (j = i + 1; j <= n; ++j) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
+                    return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+                }
+                function cell(a, n) { return sprintf("%5.2f (%5.2f-%5.2f)", median(a, n), a[1], a[n]) }
+                $1 == size && $2 == "tikora" { tp[++nt] = $3; tx[nt] = $4; tb[nt] = $3 + $4 }
+                $1 == size && $2 == "plain" { pp[++np] = $3; px[np] = $4; pb[np] = $3 + $4 }
+                END {
+                    if (!nt || !np) { printf "  %-10s no figures\n", size; exit }
+                    mtp = median(tp, nt); mtx = median(tx, nt); mtb = median(tb, nt)
+                    mpp = median(pp, np); mpx = median(px, np); mpb = median(pb, np)
+                    printf "  %-10s %-22s %-22s %-22s %-22s %7.2f %7.2f %7.2f\n", size, cell(tp, nt), cell(tx, nt), \
+                        cell(pp, np), cell(px, np), (mpp > 0 ? mtp / mpp : 0), (mpx > 0 ? mtx / mpx : 0), (mpb > 0 ? mtb / mpb : 0)
+                }' "$compare_file"
+        done
+        rm -f "$compare_file"
+    fi
+fi
+
+if [[ ${PROFILE:-0} == 1 ]]; then
+    echo
+    echo "== instructions for 10 s of counting, 1920x1080 (bench_frames under callgrind, Xvfb)"
+    if ! command -v valgrind >/dev/null || ! command -v xvfb-run >/dev/null; then
+        echo "  needs valgrind and xvfb-run"
+        status=1
+    else
+        out=$(mktemp /tmp/tikora-bench-callgrind.XXXXXX)
+        xvfb-run -a -s "-screen 0 1920x1080x24" valgrind --tool=callgrind --toggle-collect='*measuredCount*' \
+            --callgrind-out-file="$out" "$build/bench/bench_frames" 1920x1080 10 2>/dev/null | sed 's/^/  /'
+        callgrind_annotate --inclusive=yes "$out" 2>/dev/null |
+            grep -E 'PROGRAM TOTALS|QWidgetRepaintManager::paintAndFlush|Label::(paintEvent|showText|textLayout)|ImageBox::paintEvent|QPainter::(begin|drawPixmap)|QFontMetrics|QThreadPool::start' |
+            grep -E '^ *[0-9][0-9,]* \(' | grep -v -E '\)  (=>|build/\.\./|/usr/include/)' |
+            sed -E 's/ \[[^]]*\]$//; s/^/  /' | head -n 12
+        rm -f "$out"
     fi
 fi
 

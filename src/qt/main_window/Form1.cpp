@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "Form1Description.h"
 #include "Form2.h"
+#include "FramePacer.h"
 #include "Identity.h"
 #include "ImageBox.h"
 #include "Label.h"
@@ -54,6 +55,9 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     connect(controls_.widget<QPushButton>("Comgjsz"), &QPushButton::clicked, this, &Form1::Comgjsz_Click);
     connect(timer1_, &forms::Timer::timer, this, &Form1::Timer1_Timer);
     connect(timer2_, &forms::Timer::timer, this, &Form1::Timer2_Timer);
+    // The figures change every 10 ms, faster than a screen shows: they go out together, once
+    // per refresh at most.
+    figureFrames_ = new forms::FramePacer(this);
 
     screenSaver_ = new forms::ScreenSaverInhibitor(this, forms::toQString(kExecutableName),
                                                    QString::fromUtf8(form1::kKeepAwakeReason));
@@ -87,6 +91,8 @@ void Form1::Form_Load()
         QFont font = clock->font();
         font.setPointSizeF(form1::kClockFontPoints);
         clock->setFont(font);
+        clock->setFramePacer(figureFrames_);
+        clock->setBackdrop(image1_);
     }
     countdown_.Form_Load();
     RecordLayout();

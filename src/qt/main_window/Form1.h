@@ -19,6 +19,7 @@ class QShortcut;
 namespace tikora {
 
 namespace forms {
+class FramePacer;
 class ImageBox;
 class Label;
 class ScreenSaverInhibitor;
@@ -96,6 +97,7 @@ private:
     forms::ImageBox* image1_ = nullptr;
     forms::Timer* timer1_ = nullptr;
     forms::Timer* timer2_ = nullptr;
+    forms::FramePacer* figureFrames_ = nullptr;
     QShortcut* leaveFullScreen_ = nullptr;
     forms::ScreenSaverInhibitor* screenSaver_ = nullptr;
 

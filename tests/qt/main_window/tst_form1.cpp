@@ -12,6 +12,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
+
+#include <algorithm>
 
 using namespace tikora;
 
@@ -202,6 +205,15 @@ private slots:
         QVERIFY(!seconds->isEnabled());
         QVERIFY(!form.Controls().timer("Timer2")->isEnabled());
         QCOMPARE(form.countdown().state(), countdown::State::Finished);
+        // The zeros reach the screen, and after them nothing is left to wake the program.
+        for (const char* name : {"Labfen", "Labmiao", "Labhm"}) {
+            const auto* label = form.Controls().widget<forms::Label>(name);
+            QTRY_COMPARE(label->shownText(), label->text());
+        }
+        // (A last announcement to screen readers may still be due: it goes once, then all stop.)
+        const QList<QTimer*> timers = form.findChildren<QTimer*>();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::none_of(timers.begin(), timers.end(), [](const QTimer* t) { return t->isActive(); }), 10000);
     }
 
     void timeUpBoxIsSizedForItsWindow_data()

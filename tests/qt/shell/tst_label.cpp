@@ -1,11 +1,18 @@
 #include "Application.h"
+#include "FramePacer.h"
+#include "ImageBox.h"
 #include "Label.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
+using tikora::forms::FramePacer;
+using tikora::forms::ImageBox;
 using tikora::forms::Label;
 
 namespace {
@@ -141,8 +148,24 @@ private slots:
         QVERIFY2(differing < ink / 20, qPrintable(QStringLiteral("%1 of %2 differ").arg(differing).arg(ink)));
     }
 
-    void newTextRepaintsOnlyTheTextBoxes()
+    void newTextRepaintsOnlyWhatChanged_data()
     {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<bool>("leftDigitRepainted");
+        QTest::addColumn<bool>("rightDigitRepainted");
+        QTest::newRow("both digits") << "99" << "88" << true << true;
+        QTest::newRow("last digit") << "98" << "97" << false << true;
+        QTest::newRow("first digit") << "19" << "09" << true << false;
+        // Centred text of another width moves every character.
+        QTest::newRow("narrower") << "10:" << "9:" << true << true;
+    }
+    void newTextRepaintsOnlyWhatChanged()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(bool, leftDigitRepainted);
+        QFETCH(bool, rightDigitRepainted);
         QWidget window;
         window.resize(1400, 500);
         Label label(&window);
@@ -152,18 +175,145 @@ private slots:
         font.setBold(true);
         label.setFont(font);
         label.setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        label.setText("99");
+        label.setText(before);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
         PaintSpy spy;
         label.installEventFilter(&spy);
-        label.setText("98");
+        label.setText(after);
         QTRY_VERIFY(!spy.painted.isEmpty());
         const QRect box = spy.painted.boundingRect();
         QVERIFY2(box.width() < label.width() / 2 && box.height() < label.height(),
                  qPrintable(QStringLiteral("%1x%2").arg(box.width()).arg(box.height())));
-        QVERIFY(box.contains(QRect(label.width() / 2 - 20, 10, 40, 100)));
+        // The middle of each of two digits centred in the label.
+        const int digit = QFontMetrics(font).horizontalAdvance(u'8');
+        const QRect left(label.width() / 2 - digit / 2 - 10, 40, 20, 40);
+        const QRect right(label.width() / 2 + digit / 2 - 10, 40, 20, 40);
+        QCOMPARE(spy.painted.intersects(left), leftDigitRepainted);
+        QCOMPARE(spy.painted.intersects(right), rightDigitRepainted);
+    }
+
+    void pacedTextsGoOutTogetherAtTheNextFrame()
+    {
+        QWidget window;
+        window.resize(900, 300);
+        FramePacer pacer(&window);
+        QFont font(QStringLiteral("Microsoft Sans Serif"));
+        font.setPointSizeF(100);
+        font.setBold(true);
+        Label seconds(&window);
+        Label hundredths(&window);
+        for (Label* label : {&seconds, &hundredths}) {
+            label->setFont(font);
+            label->setFramePacer(&pacer);
+        }
+        seconds.setGeometry(0, 0, 450, 300);
+        hundredths.setGeometry(450, 0, 450, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QSignalSpy frames(&pacer, &FramePacer::frame);
+        seconds.setText("59:");
+        hundredths.setText("99");
+        hundredths.setText("98");
+        // Current at once, on screen with the frame.
+        QCOMPARE(seconds.text(), QString("59:"));
+        QCOMPARE(hundredths.text(), QString("98"));
+        QVERIFY(pacer.isPending());
+        QCOMPARE(hundredths.shownText(), QString());
+        QTRY_COMPARE(hundredths.shownText(), QString("98"));
+        QCOMPARE(seconds.shownText(), QString("59:"));
+        QCOMPARE(frames.count(), 1);
+        // Nothing more to show: no frame is waiting.
+        QVERIFY(!pacer.isPending());
+    }
+
+    void figuresOverAPictureLookAsBlended_data()
+    {
+        QTest::addColumn<QImage::Format>("format");
+        QTest::addColumn<bool>("opaque");
+        QTest::newRow("opaque picture") << QImage::Format_RGB32 << true;
+        QTest::newRow("picture with transparency") << QImage::Format_ARGB32 << false;
+    }
+    void figuresOverAPictureLookAsBlended()
+    {
+        // Over an opaque picture the characters come from cells composed once with the
+        // picture behind them; the window must look as if they were blended over it.
+        QFETCH(QImage::Format, format);
+        QFETCH(bool, opaque);
+        QImage picture(160, 90, format);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixel(x, y, qRgba(x, 255 - y * 2, (x * y) % 256, 128 + (x + y) % 128));
+        QFont font(QStringLiteral("Microsoft Sans Serif"));
+        font.setPointSizeF(100);
+        font.setBold(true);
+        const auto shown = [&](bool backdrop, const QStringList& texts) {
+            QWidget window;
+            window.resize(700, 320);
+            Label label(&window);
+            ImageBox image(&window);
+            image.setGeometry(-40, -30, 780, 380);
+            image.setPicture(picture);
+            label.setGeometry(50, 40, 600, 240);
+            label.setFont(font);
+            QPalette red = label.palette();
+            red.setColor(QPalette::WindowText, Qt::red);
+            label.setPalette(red);
+            label.setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+            label.raise();
+            if (backdrop)
+                label.setBackdrop(&image);
+            QImage last;
+            for (const QString& text : texts) {
+                label.setText(text);
+                last = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            }
+            return std::pair{last, label.testAttribute(Qt::WA_OpaquePaintEvent)};
+        };
+        // The last text shown after others, as a clock shows it.
+        const QStringList texts{"10:", "59:", "58:", "9:", "00 :"};
+        const auto [blended, blendedOpaque] = shown(false, texts);
+        const auto [celled, celledOpaque] = shown(true, texts);
+        QVERIFY(!blendedOpaque);
+        QCOMPARE(celledOpaque, opaque);
+        int differing = 0, ink = 0;
+        for (int y = 0; y < blended.height(); ++y)
+            for (int x = 0; x < blended.width(); ++x) {
+                ink += qRed(blended.pixel(x, y)) > 200 && qGreen(blended.pixel(x, y)) < 60;
+                differing += blended.pixel(x, y) != celled.pixel(x, y);
+            }
+        QVERIFY(ink > 1000);
+        QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ").arg(differing)));
+    }
+
+    void framesComeAtMostOncePerRefresh()
+    {
+        QWidget window;
+        FramePacer pacer(&window);
+        QElapsedTimer clock;
+        clock.start();
+        QList<qint64> frameTimes;
+        connect(&pacer, &FramePacer::frame, &window, [&] { frameTimes.append(clock.nsecsElapsed()); });
+        // Changes every millisecond, ten times faster than any screen.
+        QTimer changes;
+        changes.setTimerType(Qt::PreciseTimer);
+        int left = 200;
+        connect(&changes, &QTimer::timeout, &window, [&] {
+            pacer.request();
+            if (--left == 0)
+                changes.stop();
+        });
+        changes.start(1);
+        QTRY_VERIFY_WITH_TIMEOUT(left == 0 && !pacer.isPending(), 20000);
+        QVERIFY(frameTimes.size() >= 2);
+        const qint64 period = pacer.period().count();
+        for (qsizetype i = 1; i < frameTimes.size(); ++i)
+            QVERIFY2(frameTimes[i] - frameTimes[i - 1] >= period - 1'000'000,
+                     qPrintable(QStringLiteral("frames %1 ns apart, one refresh is %2 ns")
+                                    .arg(frameTimes[i] - frameTimes[i - 1])
+                                    .arg(period)));
     }
 
     void lineBreaksShowAsNothing_data()

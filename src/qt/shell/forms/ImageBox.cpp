@@ -20,6 +20,19 @@ void ImageBox::setPicture(const QImage& picture)
     // An opaque picture covers the control: what lies behind needs no painting first.
     setAttribute(Qt::WA_OpaquePaintEvent, !picture_.isNull() && !picture_.hasAlphaChannel());
     update();
+    emit shownChanged();
+}
+
+void ImageBox::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    emit shownChanged();
+}
+
+void ImageBox::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    emit shownChanged();
 }
 
 QRect ImageBox::shownArea() const
@@ -54,18 +67,37 @@ void ImageBox::rescale(const QRect& shown, qreal ratio)
     scaledForRatio_ = ratio;
 }
 
-void ImageBox::paintEvent(QPaintEvent* event)
+bool ImageBox::ensureScaled()
 {
     const QRect shown = shownArea();
     if (picture_.isNull() || shown.isEmpty())
-        return;
+        return false;
     const qreal ratio = devicePixelRatioF();
     if (scaledForSize_ != size() || scaledForArea_ != shown || scaledForRatio_ != ratio)
         rescale(shown, ratio);
+    return true;
+}
+
+void ImageBox::drawArea(QPainter& painter, const QPoint& target, const QRect& area)
+{
+    if (!ensureScaled())
+        return;
+    const qreal ratio = scaledForRatio_;
+    const QRectF source(QPointF(area.topLeft() - scaledOrigin_) * ratio, QSizeF(area.size()) * ratio);
+    painter.drawPixmap(QRectF(target, area.size()), scaled_, source);
+}
+
+void ImageBox::paintEvent(QPaintEvent* event)
+{
+    if (!ensureScaled())
+        return;
     QPainter painter(this);
-    const QRect dirty = event->rect();
-    const QRectF source(QPointF(dirty.topLeft() - scaledOrigin_) * ratio, QSizeF(dirty.size()) * ratio);
-    painter.drawPixmap(QRectF(dirty), scaled_, source);
+    // One rectangle at a time: within a rectangular clip Qt copies rows of pixels, within
+    // any other it blends them span by span.
+    for (const QRect& dirty : event->region()) {
+        painter.setClipRect(dirty);
+        drawArea(painter, dirty.topLeft(), dirty);
+    }
 }
 
 } // namespace tikora::forms

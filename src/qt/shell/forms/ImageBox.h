@@ -19,13 +19,28 @@ public:
     void setPicture(const QImage& picture);
     const QImage& picture() const { return picture_; }
 
+    // Whether the picture covers every pixel of the control, so that controls in front can
+    // take their background from drawArea().
+    bool isOpaque() const { return testAttribute(Qt::WA_OpaquePaintEvent); }
+    // Copies what the control shows in `area` (its own coordinates, inside its parent) to
+    // `target` of `painter`.
+    void drawArea(QPainter& painter, const QPoint& target, const QRect& area);
+
+signals:
+    // What the control shows may have changed: a new picture, size or place.
+    void shownChanged();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     // The control's part inside its parent, in its own coordinates.
     QRect shownArea() const;
     void rescale(const QRect& shown, qreal ratio);
+    // Whether the scaled copy is ready for the shown area; false when nothing is shown.
+    bool ensureScaled();
 
     QImage picture_;
     QPixmap scaled_;

@@ -2,9 +2,12 @@
 
 #include "Accessibility.h"
 #include "Fonts.h"
+#include "FramePacer.h"
+#include "ImageBox.h"
 
 #include <QEvent>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 #include <QRawFont>
 #include <QTextLayout>
@@ -14,6 +17,9 @@
 namespace tikora::forms {
 
 namespace {
+
+// Enough for every figure a clock shows; a typed title rarely has more than a few.
+constexpr qsizetype kMaxLayouts = 256;
 
 qreal thickening(const QFont& font)
 {
@@ -66,16 +72,70 @@ void Label::setText(const QString& newText)
     const QString text = withoutLineBreaks(newText);
     if (text == text_)
         return;
-    const QRect dirty = textBox(text_) | textBox(text);
     text_ = text;
-    update(dirty);
+    if (pacer_)
+        pacer_->request();
+    else
+        showText();
     announcer_->textChanged();
 }
 
 void Label::setAlignment(Qt::Alignment alignment)
 {
     alignment_ = alignment;
+    forgetLayouts();
     update();
+}
+
+void Label::setFramePacer(FramePacer* pacer)
+{
+    if (pacer_)
+        disconnect(pacer_, nullptr, this, nullptr);
+    pacer_ = pacer;
+    if (pacer_)
+        connect(pacer_, &FramePacer::frame, this, &Label::showText);
+    showText();
+}
+
+void Label::setBackdrop(ImageBox* backdrop)
+{
+    if (backdrop_)
+        disconnect(backdrop_, nullptr, this, nullptr);
+    backdrop_ = backdrop;
+    if (backdrop_)
+        connect(backdrop_, &ImageBox::shownChanged, this, [this] {
+            forgetLayouts();
+            update();
+        });
+    forgetLayouts();
+    update();
+}
+
+bool Label::hasOpaqueBackdrop() const
+{
+    // The picture box shows its picture only inside the window.
+    const QWidget* parent = parentWidget();
+    return backdrop_ && parent && backdrop_->isOpaque() && backdrop_->parentWidget() == parent &&
+           (backdrop_->geometry() & parent->rect()).contains(geometry());
+}
+
+void Label::forgetLayouts()
+{
+    layouts_.clear();
+    cells_.clear();
+    // Qt paints nothing behind an opaque widget: it must paint all of itself.
+    setAttribute(Qt::WA_OpaquePaintEvent, hasOpaqueBackdrop());
+}
+
+void Label::showText()
+{
+    if (shown_ == text_)
+        return;
+    // Copies: the second look-up may move the first.
+    const TextLayout from = textLayout(shown_);
+    const TextLayout to = textLayout(text_);
+    shown_ = text_;
+    update(changedArea(from, to));
 }
 
 void Label::changeEvent(QEvent* event)
@@ -83,8 +143,22 @@ void Label::changeEvent(QEvent* event)
     if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) {
         needsOwnBold_.reset();
         stamps_.clear();
+        forgetLayouts();
     }
     QWidget::changeEvent(event);
+}
+
+void Label::resizeEvent(QResizeEvent* event)
+{
+    forgetLayouts();
+    QWidget::resizeEvent(event);
+}
+
+void Label::moveEvent(QMoveEvent* event)
+{
+    // The cells hold the picture behind the old place.
+    forgetLayouts();
+    QWidget::moveEvent(event);
 }
 
 bool Label::isLarge() const
@@ -111,31 +185,137 @@ QRect Label::textBox(const QString& text) const
     return metrics.boundingRect(rect(), int(alignment_), text).adjusted(-margin, -margin, margin, margin) & rect();
 }
 
-void Label::paintEvent(QPaintEvent*)
+const Label::TextLayout& Label::textLayout(const QString& text)
 {
-    if (text_.isEmpty())
+    const qreal ratio = devicePixelRatioF();
+    if (ratio != stampsPixelRatio_) {
+        stamps_.clear();
+        forgetLayouts();
+        stampsPixelRatio_ = ratio;
+    }
+    if (const auto it = layouts_.constFind(text); it != layouts_.constEnd())
+        return *it;
+    // A label whose text is typed by the user may see any number of them.
+    if (layouts_.size() >= kMaxLayouts)
+        layouts_.clear();
+    return *layouts_.insert(text, layOut(text));
+}
+
+Label::TextLayout Label::layOut(const QString& text)
+{
+    TextLayout made;
+    if (text.isEmpty())
+        return made;
+    made.box = textBox(text);
+    made.stamped = isLarge() && isStampable(text);
+    if (!made.stamped)
+        return made;
+    const QFontMetricsF metrics(font());
+    const QRectF box = metrics.boundingRect(QRectF(rect()), int(alignment_), text);
+    const QPointF pen(box.left(), box.top() + metrics.ascent());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const Stamp& s = stamp(text[i]);
+        if (s.picture.isNull())
+            continue;
+        const QPointF corner = pen + QPointF(metrics.horizontalAdvance(text.left(i)), 0) + s.offset;
+        const QRect box = QRectF(corner, s.picture.deviceIndependentSize()).toAlignedRect() & rect();
+        made.stamps.append({text[i], s.picture, corner, box, {}});
+    }
+    // A cell covers its neighbour's ink where boxes overlap: such a text is drawn by blending.
+    made.celled = hasOpaqueBackdrop();
+    for (qsizetype i = 0; made.celled && i < made.stamps.size(); ++i)
+        for (qsizetype j = i + 1; j < made.stamps.size(); ++j)
+            made.celled = made.celled && !made.stamps[i].box.intersects(made.stamps[j].box);
+    if (made.celled)
+        for (PlacedStamp& placed : made.stamps)
+            placed.cell = cell(placed);
+    return made;
+}
+
+QPixmap Label::cell(const PlacedStamp& placed)
+{
+    const CellKey key{placed.character, (placed.corner * 64).toPoint()};
+    if (const auto it = cells_.constFind(key); it != cells_.constEnd())
+        return *it;
+    const qreal ratio = devicePixelRatioF();
+    QPixmap made(placed.box.size() * ratio);
+    made.setDevicePixelRatio(ratio);
+    QPainter painter(&made);
+    backdrop_->drawArea(painter, QPoint(0, 0), placed.box.translated(pos() - backdrop_->pos()));
+    painter.drawPixmap(placed.corner - placed.box.topLeft(), placed.picture);
+    painter.end();
+    return *cells_.insert(key, made);
+}
+
+void Label::drawBackdrop(QPainter& painter, const QRect& area)
+{
+    backdrop_->drawArea(painter, area.topLeft(), area.translated(pos() - backdrop_->pos()));
+}
+
+QRegion Label::changedArea(const TextLayout& from, const TextLayout& to) const
+{
+    if (!from.stamped || !to.stamped)
+        return QRegion(from.box) + to.box;
+    // A character left where it was needs no repainting, unless a changed one overlaps it.
+    const auto kept = [](const PlacedStamp& s, const TextLayout& other) {
+        return std::any_of(other.stamps.begin(), other.stamps.end(), [&s](const PlacedStamp& o) {
+            return o.character == s.character && o.corner == s.corner;
+        });
+    };
+    QRegion area;
+    for (const PlacedStamp& s : from.stamps)
+        if (!kept(s, to))
+            area += s.box;
+    for (const PlacedStamp& s : to.stamps)
+        if (!kept(s, from))
+            area += s.box;
+    return area;
+}
+
+void Label::paintEvent(QPaintEvent* event)
+{
+    const bool opaque = testAttribute(Qt::WA_OpaquePaintEvent);
+    if (shown_.isEmpty() && !opaque)
         return;
     QPainter painter(this);
-    if (isLarge() && isStampable(text_))
-        drawStamped(painter);
+    const TextLayout& shown = textLayout(shown_);
+    if (opaque) {
+        // One rectangle at a time: Qt copies rows of pixels only within a rectangular clip,
+        // and otherwise blends them span by span, on threads for tall areas.
+        for (const QRect& r : event->region()) {
+            painter.setClipRect(r);
+            if (!shown.celled) {
+                drawBackdrop(painter, r);
+                continue;
+            }
+            const bool inOneCell = std::any_of(shown.stamps.begin(), shown.stamps.end(),
+                                               [&r](const PlacedStamp& s) { return s.box.contains(r); });
+            if (!inOneCell)
+                drawBackdrop(painter, r);
+            for (const PlacedStamp& s : shown.stamps)
+                if (s.box.intersects(r))
+                    painter.drawPixmap(s.box.topLeft(), s.cell);
+        }
+        painter.setClipping(false);
+        if (shown.celled || shown_.isEmpty())
+            return;
+    }
+    if (shown.stamped)
+        drawStamped(painter, shown, event->rect());
     else if (needsOwnBold())
         drawOutlines(painter);
     else {
         painter.setPen(palette().color(foregroundRole()));
-        painter.drawText(rect(), int(alignment_), text_);
+        painter.drawText(rect(), int(alignment_), shown_);
     }
 }
 
 const Label::Stamp& Label::stamp(QChar character)
 {
-    const qreal ratio = devicePixelRatioF();
-    if (ratio != stampsPixelRatio_) {
-        stamps_.clear();
-        stampsPixelRatio_ = ratio;
-    }
     if (const auto it = stamps_.constFind(character); it != stamps_.constEnd())
         return *it;
 
+    const qreal ratio = devicePixelRatioF();
     QPainterPath outline;
     outline.addText(0, 0, font(), QString(character));
     const qreal pen = needsOwnBold() ? thickening(font()) : 0;
@@ -158,23 +338,18 @@ const Label::Stamp& Label::stamp(QChar character)
     return *stamps_.insert(character, made);
 }
 
-void Label::drawStamped(QPainter& painter)
+void Label::drawStamped(QPainter& painter, const TextLayout& layout, const QRect& area)
 {
-    const QFontMetricsF metrics(font());
-    const QRectF box = metrics.boundingRect(QRectF(rect()), int(alignment_), text_);
-    const QPointF pen(box.left(), box.top() + metrics.ascent());
-    for (qsizetype i = 0; i < text_.size(); ++i) {
-        const Stamp& s = stamp(text_[i]);
-        if (!s.picture.isNull())
-            painter.drawPixmap(pen + QPointF(metrics.horizontalAdvance(text_.left(i)), 0) + s.offset, s.picture);
-    }
+    for (const PlacedStamp& s : layout.stamps)
+        if (s.box.intersects(area))
+            painter.drawPixmap(s.corner, s.picture);
 }
 
 void Label::drawOutlines(QPainter& painter)
 {
     const QFontMetricsF metrics(font());
-    const QRectF box = metrics.boundingRect(QRectF(rect()), int(alignment_), text_);
-    QTextLayout layout(text_, font());
+    const QRectF box = metrics.boundingRect(QRectF(rect()), int(alignment_), shown_);
+    QTextLayout layout(shown_, font());
     layout.beginLayout();
     const QTextLine line = layout.createLine();
     layout.endLayout();
