@@ -18,6 +18,8 @@ packages=(
   fonts-noto-color-emoji
   # end-to-end tests and benchmarks in a real X server
   xvfb xauth xdotool imagemagick procps x11-utils
+  # the end-to-end tests bind keys and ping the program through Xlib directly
+  libx11-6
   # a private session bus for the screen-saver test
   dbus-daemon
   # what a screen reader sees, read through AT-SPI by an end-to-end test

@@ -198,6 +198,128 @@ def compare_ae(first, second, difference):
 # --- the X server and the program --------------------------------------------------------
 
 
+def keysym_for(character):
+    """The X keysym that stands for a character (X11 keysymdef: Latin-1 as is, the rest as
+    0x1000000 plus the code point)."""
+    code = ord(character)
+    if 0x20 <= code <= 0x7E or 0xA0 <= code <= 0xFF:
+        return code
+    return 0x1000000 + code
+
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class _Event(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("client", _ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+_CLIENT_MESSAGE = 33
+_STRUCTURE_NOTIFY_MASK = 1 << 17
+
+
+def _xlib():
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDisplayKeycodes.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
+    x11.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+    x11.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int, ctypes.POINTER(ctypes.c_int)]
+    x11.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                           ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.POINTER(_Event)]
+    x11.XPending.argtypes = [ctypes.c_void_p]
+    x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(_Event)]
+    return x11
+
+
+class _Connection:
+    """A connection of the test's own to the X server, through libX11."""
+
+    def __init__(self, display):
+        self.x11 = _xlib()
+        self.handle = self.x11.XOpenDisplay(display.encode())
+        check(self.handle, f"cannot open display {display}")
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.x11.XCloseDisplay(self.handle)
+        return False
+
+
+def ping(display, wid, token, timeout):
+    """Sends the program a _NET_WM_PING for window wid and waits for its answer at the root
+    window. The program answers while it reads its X events, so by then it has read every
+    event the server had for it before. Returns whether the answer came within timeout."""
+    with _Connection(display) as connection:
+        x11, handle = connection.x11, connection.handle
+        root = x11.XDefaultRootWindow(handle)
+        protocols = x11.XInternAtom(handle, b"WM_PROTOCOLS", 0)
+        net_wm_ping = x11.XInternAtom(handle, b"_NET_WM_PING", 0)
+        x11.XSelectInput(handle, root, _STRUCTURE_NOTIFY_MASK)
+        event = _Event()
+        event.client.type = _CLIENT_MESSAGE
+        event.client.window = wid
+        event.client.message_type = protocols
+        event.client.format = 32
+        event.client.data[0] = net_wm_ping
+        event.client.data[1] = token
+        event.client.data[2] = wid
+        x11.XSendEvent(handle, wid, 0, 0, ctypes.byref(event))
+        x11.XSync(handle, 0)
+
+        def answered():
+            while x11.XPending(handle):
+                got = _Event()
+                x11.XNextEvent(handle, ctypes.byref(got))
+                if (got.type == _CLIENT_MESSAGE and got.client.message_type == protocols
+                        and got.client.data[0] == net_wm_ping and got.client.data[1] == token):
+                    return True
+            return False
+        return bool(wait_until(answered, timeout, interval=0.02))
+
+
+def bind_keys(display, text):
+    """Gives every character of text that the X server's keyboard map lacks a key of its own,
+    on a keycode that has no symbol yet. The keys stay bound as long as the server runs."""
+    with _Connection(display) as connection:
+        x11, handle = connection.x11, connection.handle
+        first, last = ctypes.c_int(), ctypes.c_int()
+        x11.XDisplayKeycodes(handle, ctypes.byref(first), ctypes.byref(last))
+        count = last.value - first.value + 1
+        per_key = ctypes.c_int()
+        table = x11.XGetKeyboardMapping(handle, first.value, count, ctypes.byref(per_key))
+        check(table, "cannot read the X server's keyboard map")
+        width = per_key.value
+        keys = [[table[k * width + i] for i in range(width)] for k in range(count)]
+        x11.XFree(table)
+
+        present = {symbol for key in keys for symbol in key}
+        missing = sorted({keysym_for(c) for c in text} - present)
+        spare = [first.value + k for k, key in enumerate(keys) if not any(key)]
+        check(len(missing) <= len(spare), f"the keyboard map has {len(spare)} spare keys, "
+                                          f"{len(missing)} are needed to type {text!r}")
+        for symbol, keycode in zip(missing, spare):
+            # The same symbol at every level and group: no modifier changes what the key types.
+            symbols = (ctypes.c_ulong * width)(*([symbol] * width))
+            x11.XChangeKeyboardMapping(handle, keycode, width, symbols, 1)
+        x11.XSync(handle, 0)
+
+
 class Session:
     """A private Xvfb with the program running on it."""
 
@@ -218,6 +340,7 @@ class Session:
         self.app_log = os.path.join(self.tmp, "program.log")
         self.final_output = None
         self.helpers = []
+        self.pings = 0
         os.makedirs(shots_dir, exist_ok=True)
         for name in os.listdir(shots_dir):
             if name.startswith(prefix + "-"):
@@ -412,6 +535,17 @@ class Session:
         wait_until(look, timeout)
         return last[0]
 
+    def sync(self, wid, timeout=30):
+        """Returns once the program has handled all input sent to it before, and the X server
+        has what it asked for in return. Qt answers a ping as soon as it reads it and hands the
+        input it read with it to the widgets just after, so it takes a second ping: its answer
+        leaves after those were handled."""
+        for _ in range(2):
+            self.assert_running()
+            self.pings += 1
+            check(ping(self.display, wid, self.pings, timeout),
+                  f"the program did not answer a _NET_WM_PING to window {wid:#x} within {timeout} s")
+
     def focus(self, wid):
         self.xdotool("windowfocus", "--sync", str(wid))
 
@@ -426,6 +560,11 @@ class Session:
         self.xdotool("key", "--delay", "40", *keys)
 
     def type_text(self, text, delay_ms=40):
+        # Characters the keyboard map lacks get keys of their own first, for good: xdotool
+        # would bind each one to a spare key just for its key press and unbind it at once, and
+        # a program that reads the changed map late (busy, say, finding a font for the first
+        # Chinese character) then sees a key with no symbol and the character is lost.
+        bind_keys(self.display, text)
         self.xdotool("type", "--delay", str(delay_ms), text)
 
     def click(self, wid, x, y):

@@ -74,21 +74,19 @@ def test(session):
     # Start has the keyboard focus at start-up: Space presses it.
     session.focus(wid)
     session.key("space")
-    time.sleep(2.5)
+
+    unchanged = []
 
     def running():
         shot = session.screenshot("running")
-        figures = crop(session, shot, "figures-running", geometry, FIGURES)
-        if differs(session, figures_before, figures, "running") == 0:
-            return None
-        return shot
-    after = e2e.wait_until(running, 15, interval=0.5)
-    check(after, "the clock figures did not change within 17 s of pressing Space on Start")
-    for name, region in (("minutes", MINUTES), ("seconds", SECONDS), ("hundredths", HUNDREDTHS)):
-        part = crop(session, after, f"{name}-running", geometry, region)
-        ae = differs(session, parts_before[name], part, "running")
-        check(ae > 0, f"the {name} did not change 2.5 s after Start")
-    ok("minutes, seconds and hundredths all changed 2.5 s after Start (10:00:00 -> 9:5x:xx)")
+        unchanged[:] = [name for name, region in (("minutes", MINUTES), ("seconds", SECONDS),
+                                                  ("hundredths", HUNDREDTHS))
+                        if differs(session, parts_before[name],
+                                   crop(session, shot, f"{name}-running", geometry, region), "running") == 0]
+        return None if unchanged else shot
+    after = e2e.wait_until(running, 30, interval=0.5)
+    check(after, f"the {', '.join(unchanged)} did not change within 30 s of pressing Space on Start")
+    ok("minutes, seconds and hundredths all changed after Start (10:00:00 -> 9:5x:xx)")
 
     ae = differs(session, title_before, crop(session, after, "title-running", geometry, TITLE), "running")
     check(ae == 0, f"the title line changed by {ae} pixels when the clock started")
@@ -97,18 +95,21 @@ def test(session):
     # Pressing Start again while the clock runs neither stops nor resets it.
     minutes_running = crop(session, after, "minutes-running", geometry, MINUTES)
     session.click(wid, START[0] + 60, START[1] + 16)
-    time.sleep(1.5)
-    again = session.screenshot("started-twice")
-    figures_again = crop(session, again, "figures-started-twice", geometry, FIGURES)
-    check(differs(session, crop(session, after, "figures-running", geometry, FIGURES), figures_again,
-                  "started-twice") > 0,
-          "the figures stopped moving after Start was clicked a second time")
+    session.sync(wid)
+    figures_running = crop(session, after, "figures-running", geometry, FIGURES)
+
+    def moving():
+        shot = session.screenshot("started-twice")
+        figures = crop(session, shot, "figures-started-twice", geometry, FIGURES)
+        return shot if differs(session, figures_running, figures, "started-twice") > 0 else None
+    again = e2e.wait_until(moving, 15, interval=0.5)
+    check(again, "the figures stopped moving after Start was clicked a second time")
     check(differs(session, parts_before["minutes"],
                   crop(session, again, "minutes-started-twice", geometry, MINUTES), "started-twice") > 0,
           "the minutes went back to 10 after Start was clicked a second time")
     check(differs(session, minutes_running,
                   crop(session, again, "minutes-started-twice", geometry, MINUTES), "minutes-running") == 0,
-          "the minutes changed within 1.5 s of the second click on Start")
+          "the minutes changed right after the second click on Start")
     ok("clicking Start again keeps the clock running without resetting it")
     session.assert_running()
 

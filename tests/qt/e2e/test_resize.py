@@ -1,8 +1,6 @@
 """The main window's controls keep their relative places and sizes when it is resized; F11 and
 Esc ask for full screen and back."""
 
-import time
-
 import e2e_support as e2e
 from e2e_support import check, ok
 
@@ -110,8 +108,7 @@ def test(session):
     # Very small, even a single pixel, and back: nothing breaks and the layout is as designed again.
     for small in ((200, 140), (1, 1)):
         resize(session, wid, *small)
-        time.sleep(0.5)
-        session.assert_running()
+        session.sync(wid)
         session.window_shot(wid, f"{small[0]}x{small[1]}")
         ok(f"the program copes with a {small[0]}x{small[1]} window")
 
@@ -130,7 +127,7 @@ def test(session):
     session.focus(wid)
     m0 = watcher.mark()
     session.key("Escape")
-    time.sleep(1.5)
+    session.sync(wid)
     m1 = watcher.mark()
     check(watcher.state_requests(wid, m0, m1) == 0, "Esc asked the window manager for a state change "
                                                     "although the window was not full screen")
@@ -154,7 +151,7 @@ def test(session):
         print(f"note: F11 asked for full screen; with no window manager the window stays {geometry}")
         ok("F11 asks the window manager for full screen")
 
-    time.sleep(0.5)
+    session.sync(wid)
     m3 = watcher.mark()
     session.key("Escape")
 
@@ -171,10 +168,10 @@ def test(session):
     ok("Esc asks to leave full screen")
 
     # Back to normal, Esc is free again.
-    time.sleep(0.5)
+    session.sync(wid)
     m5 = watcher.mark()
     session.key("Escape")
-    time.sleep(1.5)
+    session.sync(wid)
     m6 = watcher.mark()
     check(watcher.state_requests(wid, m5, m6) == 0, "a second Esc asked for a window state change again")
     ok("a second Esc does nothing")

@@ -2,7 +2,6 @@
 is not a picture, and a cancelled choice."""
 
 import os
-import time
 
 import e2e_support as e2e
 from e2e_support import check, ok
@@ -86,9 +85,9 @@ def choose_file(session, dialog, path, known):
     return name
 
 
-def still_open(session, window, seconds=1.0):
-    time.sleep(seconds)
-    session.assert_running()
+def still_open(session, window):
+    """Whether window is still shown once the program has handled the input sent before."""
+    session.sync(window)
     return window in session.program_windows()
 
 
@@ -135,7 +134,7 @@ def test(session):
     behind = (MAIN_WIDTH - 6, START_BUTTON[1] + 16)
     check(main_geometry[0] + behind[0] >= x + w, "Start is not visible beside the settings dialog")
     session.click(main, *behind)
-    check(still_open(session, dialog, 0.5), "the settings dialog closed when the main window was clicked")
+    check(still_open(session, dialog), "the settings dialog closed when the main window was clicked")
 
     # The title box has the focus when the dialog opens.
     session.wait_focus(dialog, "settings dialog (after the click on the main window)")
@@ -171,18 +170,25 @@ def test(session):
     check(session.wait_gone(dialog, 15), "确 定 did not close the settings dialog")
     ok("确 定 closes the settings dialog")
 
-    # The same box in two shots running: a shot taken while the line is being drawn is partial.
-    previous = [None]
+    # The main window repaints what the dialog covered piece by piece: look until all of it is
+    # as expected, with the same title box in two shots running (a shot taken while the line is
+    # being drawn is partial), then say what is wrong with the last look if it never is.
+    everywhere = [(px, py) for px in range(0, MAIN_WIDTH, 9) for py in range(290, 430, 9)]
+    last = {}
 
-    def title_set():
+    def settled():
         _, picture = session.window_shot(main, "after-ok")
-        box = e2e.red_box(picture, *TITLE)
-        settled = box == previous[0]
-        previous[0] = box
-        return (picture, box) if box and box != title_before and settled else None
-    result = e2e.wait_until(title_set, 15, interval=0.5)
-    check(result, "the title line did not change after 确 定")
-    picture, box = result
+        previous = last.get("box")
+        last["picture"] = picture
+        last["box"] = box = e2e.red_box(picture, *TITLE)
+        last["moved"] = moved = e2e.red_mask_difference(start, picture, FIGURES)
+        last["background"] = checkerboard_share(picture, everywhere)
+        share, both = last["background"]
+        return (box is not None and box == previous and box[3] - box[1] >= 45 and box[0] <= 20
+                and box[2] >= 480 and moved <= 0.05 and share >= 0.9 and both)
+    e2e.wait_until(settled, 30, interval=0.5)
+    picture, box = last["picture"], last["box"]
+    check(box is not None and box != title_before, "the title line did not change after 确 定")
     left, top, right, bottom = box
     print(f"note: title before: red pixels {title_before}; after: {box}")
     check(bottom - top >= 45, f"the new title is only {bottom - top + 1} px tall: not 50 points")
@@ -191,13 +197,11 @@ def test(session):
     check(right >= 480, f"the new title ends at x={right}: too short for {TITLE_TEXT!r} shown literally")
     ok(f"the title line shows the typed text literally at 50 points (red pixels {box})")
 
-    moved = e2e.red_mask_difference(start, picture, FIGURES)
-    check(moved <= 0.05, f"the clock figures changed ({moved:.0%} of their red pixels) although Start was "
-                         "only clicked behind the modal dialog")
+    check(last["moved"] <= 0.05, f"the clock figures changed ({last['moved']:.0%} of their red pixels) although "
+                                 "Start was only clicked behind the modal dialog")
     ok("the click on Start behind the modal dialog did not start the clock")
 
-    everywhere = [(px, py) for px in range(0, MAIN_WIDTH, 9) for py in range(290, 430, 9)]
-    share, both = checkerboard_share(picture, everywhere)
+    share, both = last["background"]
     check(share >= 0.9 and both, "below the clock the background is not the chosen picture: "
                                  + describe_colours(picture, everywhere))
     ok("with the dialog closed the whole background is the chosen picture")
@@ -216,7 +220,7 @@ def test(session):
     session.wait_focus(box, "warning")
     session.key("Return")
     check(session.wait_gone(box, 15), "Return did not dismiss the warning")
-    check(still_open(session, dialog, 0.5), "the settings dialog closed with the warning")
+    check(still_open(session, dialog), "the settings dialog closed with the warning")
     _, after_warning = session.window_shot(main, "after-warning")
     share, both = checkerboard_share(after_warning, background)
     check(share >= 0.9 and both, "the background changed after the file that is not a picture: "
@@ -227,8 +231,7 @@ def test(session):
     # Without a window manager nobody gives the focus back when the warning goes.
     session.focus(dialog)
     choose_file(session, dialog, None, {main})
-    time.sleep(1.0)
-    session.assert_running()
+    session.sync(dialog)
     windows = session.program_windows()
     check(sorted(windows) == sorted([main, dialog]),
           f"after cancelling the file dialog the program shows windows {windows}, expected only the main "

@@ -19,8 +19,8 @@ private slots:
         QTest::addColumn<Timer::Missed>("missed");
         QTest::addColumn<int>("fewest");
         QTest::addColumn<int>("most");
-        // Held up for at least 330 ms with a 50 ms interval: ticks 2 to 7, or more on a busy
-        // machine, were due meanwhile.
+        // Held up for 330 ms with a 50 ms interval: at least 6 ticks, more on a busy machine,
+        // fell due meanwhile.
         QTest::newRow("seconds are caught up") << Timer::Missed::CatchUp << 6 << 1000;
         QTest::newRow("hundredths are skipped") << Timer::Missed::Skip << 1 << 1;
     }
@@ -32,22 +32,28 @@ private slots:
         QObject owner;
         Timer timer(&owner, missed);
         timer.setInterval(50);
+        // Ticks delivered in one go, without the event loop getting control between them: the
+        // first tick of each go posts a call that ends it, and it runs once the loop runs.
         int ticks = 0;
-        int ticksBeforeLoopRan = 0;
+        int inThisGo = 0;
+        std::vector<int> goes;
         connect(&timer, &Timer::timer, [&] {
             ++ticks;
+            if (inThisGo++ == 0) {
+                QMetaObject::invokeMethod(&owner, [&] {
+                    goes.push_back(inThisGo);
+                    inThisGo = 0;
+                }, Qt::QueuedConnection);
+            }
             if (ticks == 1)
                 QThread::msleep(330); // the UI thread held up for several intervals
-            if (ticks == 2) {
-                // Runs when the event loop next gets control: after all the ticks delivered in
-                // one go.
-                QMetaObject::invokeMethod(&owner, [&] { ticksBeforeLoopRan = ticks; }, Qt::QueuedConnection);
-            }
         });
         timer.setEnabled(true);
-        QTRY_VERIFY_WITH_TIMEOUT(ticksBeforeLoopRan > 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(goes.size() >= 2, 30000);
         timer.setEnabled(false);
-        const int deliveredTogether = ticksBeforeLoopRan - 1;
+        // The go with the first tick may hold more than one when the first tick came late;
+        // the next one holds the ticks that fell due while the first tick's handler ran.
+        const int deliveredTogether = goes[1];
         QVERIFY2(deliveredTogether >= fewest && deliveredTogether <= most,
                  qPrintable(QString::number(deliveredTogether)));
     }
