@@ -1,8 +1,10 @@
 # make run      installs what is missing, builds and starts the clock
 # make test     installs what is missing, builds and runs every test, then again under ASan+UBSan
 # make package  builds a Debian package with CPack (build/tikora_*.deb)
+# make windows  cross-compiles the Windows program: build-windows/Tikora软件.exe
+# make windows-installer  and its Chinese installer (NSIS): build-windows/Tikora软件安装程序-*.exe
 
-.PHONY: all deps build run test test-sanitize package bench clean
+.PHONY: all deps build run test test-sanitize package bench windows windows-installer bench-windows clean
 
 all: build
 
@@ -16,7 +18,8 @@ build: deps
 run: build
 	./build/tikora
 
-test: build
+# The default tests include the Windows program's: they build it first and run it under Wine.
+test: build windows-installer
 	ctest --preset default
 	$(MAKE) --no-print-directory test-sanitize
 
@@ -31,5 +34,16 @@ package: build
 bench: build
 	bench/run.sh build
 
+windows: deps
+	cmake --preset windows
+	cmake --build --preset windows
+
+windows-installer: windows
+	cmake --build --preset windows --target installer
+
+# The Windows program under Wine next to the Linux one: timer drift and CPU share.
+bench-windows: build windows
+	bench/wine.sh build build-windows
+
 clean:
-	rm -rf build build-sanitize build-fuzz
+	rm -rf build build-sanitize build-fuzz build-windows

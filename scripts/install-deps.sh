@@ -29,6 +29,11 @@ packages=(
   at-spi2-core python3-pyatspi
   # checks of the icon, the Windows version record and the desktop entry
   icoutils binutils-mingw-w64-x86-64 cpp desktop-file-utils python3
+  # the Windows program: cross-compiler and installer maker
+  g++-mingw-w64-x86-64 nsis
+  # its tests under Wine: 64-bit Wine with its own fonts (title bars, dialogs), a Chinese locale
+  # made with localedef, and a CJK font for the program's Chinese faces
+  wine wine64 fonts-wine locales fonts-wqy-microhei fontconfig
 )
 
 missing=()

@@ -1,0 +1,670 @@
+#include "Form1.h"
+
+#include "BuiltInPictures.h"
+#include "Dialogs.h"
+#include "Fonts.h"
+#include "Form2.h"
+#include "MessageLoop.h"
+#include "PictureRules.h"
+#include "Text.h"
+
+#include <commctrl.h>
+#include <shellscalingapi.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <thread>
+
+namespace tikora {
+
+using countdown::Label;
+using countdown::Timer;
+using namespace std::chrono;
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"TikoraForm1";
+constexpr int kFirstControlId = 100;
+
+// Messages the timer thread posts, one per waitable timer.
+constexpr UINT kTimer1Due = WM_APP + 1;
+constexpr UINT kTimer2Due = WM_APP + 2;
+constexpr UINT kFrameDue = WM_APP + 3;
+constexpr int kTimer1Index = 0;
+constexpr int kTimer2Index = 1;
+constexpr int kFrameIndex = 2;
+
+// Keyboard shortcuts of the main window.
+constexpr WORD kToggleFullScreen = 40001;
+constexpr WORD kLeaveFullScreen = 40002;
+
+// A label's STATIC child keeps its text for readers and leaves the drawing to its window.
+LRESULT CALLBACK SilentLabelProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+{
+    switch (uMsg) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        BeginPaint(hwnd, &ps);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_NCHITTEST:
+        return HTTRANSPARENT;
+    case WM_SETTEXT:
+        // Stored as the window's text only: some STATIC implementations paint the new text at
+        // once, over the window's own drawing.
+        return DefWindowProcW(hwnd, uMsg, wParam, lParam);
+    case WM_SETFONT:
+        return DefSubclassProc(hwnd, uMsg, wParam, FALSE);
+    default:
+        break;
+    }
+    return DefSubclassProc(hwnd, uMsg, wParam, lParam);
+}
+
+COLORREF toColorRef(forms::StoredColour colour)
+{
+    if (const std::optional<forms::Rgb> rgb = forms::toRgb(colour))
+        return RGB(rgb->red, rgb->green, rgb->blue);
+    return GetSysColor(forms::systemColourIndex(colour));
+}
+
+timing::TickSchedule::Duration refreshPeriod(HWND hwnd)
+{
+    MONITORINFOEXW info{};
+    info.cbSize = sizeof(info);
+    DEVMODEW mode{};
+    mode.dmSize = sizeof(mode);
+    DWORD hertz = 0;
+    if (GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &info) &&
+        EnumDisplaySettingsW(info.szDevice, ENUM_CURRENT_SETTINGS, &mode))
+        hertz = mode.dmDisplayFrequency;
+    // 0 and 1 stand for the hardware's default rate.
+    if (hertz <= 1)
+        hertz = 60;
+    return duration_cast<timing::TickSchedule::Duration>(duration<double>(1.0 / hertz));
+}
+
+bool intersects(const RECT& a, const RECT& b)
+{
+    RECT overlap;
+    return IntersectRect(&overlap, &a, &b) != FALSE;
+}
+
+} // namespace
+
+Form1::Form1(HINSTANCE instance) : instance_(instance)
+{
+    WNDCLASSEXW wc{sizeof(wc)};
+    wc.lpfnWndProc = WindowProc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+    wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                               GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+    wc.lpszClassName = kClassName;
+    RegisterClassExW(&wc);
+
+    // The design size at the dpi of the monitor the window opens on, centred in its work area.
+    const POINT origin{0, 0};
+    HMONITOR monitor = MonitorFromPoint(origin, MONITOR_DEFAULTTOPRIMARY);
+    UINT dpi = GetDpiForSystem();
+    UINT dpiY = dpi;
+    GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpi, &dpiY);
+    RECT frame{0, 0, forms::twipsToPixels(form1::kForm.clientWidth, int(dpi)),
+               forms::twipsToPixels(form1::kForm.clientHeight, int(dpi))};
+    AdjustWindowRectExForDpi(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0, dpi);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    MONITORINFO info{sizeof(info)};
+    GetMonitorInfoW(monitor, &info);
+    const RECT& work = info.rcWork;
+    CreateWindowExW(0, kClassName, forms::widen(form1::kForm.caption).c_str(), WS_OVERLAPPEDWINDOW,
+                    work.left + (work.right - work.left - width) / 2, work.top + (work.bottom - work.top - height) / 2,
+                    width, height, nullptr, nullptr, instance, this);
+
+    const ACCEL keys[] = {
+        {FVIRTKEY, VK_F11, kToggleFullScreen},
+        {FVIRTKEY, VK_ESCAPE, kLeaveFullScreen},
+    };
+    shortcuts_ = CreateAcceleratorTableW(const_cast<ACCEL*>(keys), int(std::size(keys)));
+}
+
+Form1::~Form1()
+{
+    if (hwnd_)
+        DestroyWindow(hwnd_);
+    if (shortcuts_)
+        DestroyAcceleratorTable(shortcuts_);
+    SetThreadExecutionState(ES_CONTINUOUS);
+}
+
+void Form1::show(int showCommand)
+{
+    ShowWindow(hwnd_, showCommand);
+    UpdateWindow(hwnd_);
+    // The first control in tab order (Start) has the focus, so Space starts the count.
+    const std::vector<const forms::ControlSpec*> order = forms::tabOrder(form1::kForm.controls);
+    if (!order.empty()) {
+        focused_ = controls_[size_t(order.front() - form1::kForm.controls.data())].hwnd;
+        SetFocus(focused_);
+    }
+}
+
+int Form1::run()
+{
+    return forms::runMessageLoop(hwnd_, shortcuts_);
+}
+
+LRESULT CALLBACK Form1::WindowProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    Form1* self = nullptr;
+    if (uMsg == WM_NCCREATE) {
+        self = static_cast<Form1*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        self->hwnd_ = hwnd;
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    } else {
+        self = reinterpret_cast<Form1*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    }
+    if (!self)
+        return DefWindowProcW(hwnd, uMsg, wParam, lParam);
+    return self->HandleMessage(uMsg, wParam, lParam);
+}
+
+LRESULT Form1::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    switch (uMsg) {
+    case WM_CREATE:
+        dpi_ = GetDpiForWindow(hwnd_);
+        framePeriod_ = refreshPeriod(hwnd_);
+        timerThread_ = std::make_unique<forms::TimerThread>(hwnd_, kTimer1Due);
+        timer1_.emplace(timerThread_->timer(kTimer1Index), countdown::missedTicks(Timer::Timer1));
+        timer2_.emplace(timerThread_->timer(kTimer2Index), countdown::missedTicks(Timer::Timer2));
+        createControls();
+        Form_Load();
+        return 0;
+    case WM_SIZE:
+        Form_Resize(LOWORD(lParam), HIWORD(lParam));
+        return 0;
+    case WM_ACTIVATE:
+        // The focused button is remembered while another window is active, as dialogs do.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            const HWND focused = GetFocus();
+            if (focused && IsChild(hwnd_, focused))
+                focused_ = focused;
+        }
+        break;
+    case WM_SETFOCUS:
+        if (focused_ && IsWindow(focused_))
+            SetFocus(focused_);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1; // the paint covers every pixel
+    case WM_PAINT:
+        Form_Paint();
+        return 0;
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case kToggleFullScreen:
+            toggleFullScreen();
+            return 0;
+        case kLeaveFullScreen:
+            if (fullScreen_)
+                toggleFullScreen();
+            return 0;
+        default:
+            break;
+        }
+        if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) >= kFirstControlId) {
+            const size_t index = LOWORD(wParam) - kFirstControlId;
+            if (index < controls_.size()) {
+                const std::string_view name = controls_[index].spec->name;
+                if (name == "Comok")
+                    Comok_Click();
+                else if (name == "Comgjsz")
+                    Comgjsz_Click();
+            }
+        }
+        return 0;
+    case kTimer1Due:
+        timer1_->deliver([this] { Timer1_Timer(); });
+        return 0;
+    case kTimer2Due:
+        timer2_->deliver([this] { Timer2_Timer(); });
+        return 0;
+    case kFrameDue:
+        frameDue();
+        return 0;
+    case WM_DPICHANGED:
+        onDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+        return 0;
+    case WM_DISPLAYCHANGE:
+        framePeriod_ = refreshPeriod(hwnd_);
+        break;
+    case WM_DESTROY:
+        // The timer thread posts to this window: it goes first, with the timers it serves.
+        timer1_.reset();
+        timer2_.reset();
+        timerThread_.reset();
+        PostQuitMessage(0);
+        return 0;
+    case WM_NCDESTROY:
+        hwnd_ = nullptr;
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcW(hwnd_, uMsg, wParam, lParam);
+}
+
+void Form1::createControls()
+{
+    controls_.resize(form1::kForm.controls.size());
+    for (size_t i = 0; i < controls_.size(); ++i) {
+        Control& c = controls_[i];
+        c.spec = &form1::kForm.controls[i];
+        const layout::Rect r = forms::toPixels(c.spec->rect, int(dpi_));
+        c.rect = {r.left, r.top, r.left + r.width, r.top + r.height};
+        c.text = forms::widen(c.spec->text);
+    }
+    // The controls that take the focus are made first, in tab order: the keyboard visits
+    // children in the order they were made. The rest follow as listed.
+    std::vector<size_t> order;
+    for (const forms::ControlSpec* spec : forms::tabOrder(form1::kForm.controls))
+        order.push_back(size_t(spec - form1::kForm.controls.data()));
+    for (size_t i = 0; i < controls_.size(); ++i) {
+        if (std::find(order.begin(), order.end(), i) == order.end())
+            order.push_back(i);
+    }
+    for (size_t i : order) {
+        Control& c = controls_[i];
+        const HMENU id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + int(i)));
+        const int x = c.rect.left;
+        const int y = c.rect.top;
+        const int w = c.rect.right - c.rect.left;
+        const int h = c.rect.bottom - c.rect.top;
+        switch (c.spec->kind) {
+        case forms::Kind::CommandButton:
+            c.hwnd = CreateWindowExW(0, WC_BUTTONW, c.text.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+                                     x, y, w, h, hwnd_, id, instance_, nullptr);
+            if (c.spec->picture) {
+                c.icon = forms::toIcon(forms::resourcePicture(instance_, builtInPicture(c.spec->picture)));
+                SendMessageW(c.hwnd, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(c.icon.get()));
+            }
+            break;
+        case forms::Kind::Label:
+            c.hwnd = CreateWindowExW(WS_EX_TRANSPARENT, WC_STATICW, c.text.c_str(),
+                                     WS_CHILD | WS_VISIBLE | SS_NOPREFIX |
+                                         (c.spec->alignment == forms::Alignment::Centre  ? SS_CENTER
+                                          : c.spec->alignment == forms::Alignment::Right ? SS_RIGHT
+                                                                                         : SS_LEFT),
+                                     x, y, w, h, hwnd_, id, instance_, nullptr);
+            SetWindowSubclass(c.hwnd, SilentLabelProc, 0, 0);
+            break;
+        default:
+            break;
+        }
+        if (c.hwnd || c.spec->kind == forms::Kind::Label)
+            setControlFont(c, (c.spec->font ? *c.spec->font : *form1::kForm.font).points);
+    }
+
+    const forms::Picture background =
+        forms::resourcePicture(instance_, builtInPicture(control("Image1").spec->picture));
+    picture_ = forms::toBitmap(background);
+    pictureWidth_ = background.width;
+    pictureHeight_ = background.height;
+}
+
+void Form1::setControlFont(Control& c, double points)
+{
+    c.points = points;
+    c.font = forms::makeFont(c.spec->font ? *c.spec->font : *form1::kForm.font, points, dpi_);
+    if (c.hwnd)
+        SendMessageW(c.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(c.font.get()), TRUE);
+}
+
+void Form1::Form_Load()
+{
+    for (Label clock : {Label::Labfen, Label::Labmiao, Label::Labhm})
+        setControlFont(label(clock), form1::kClockFontPoints);
+    countdown_.Form_Load();
+#ifdef TIKORA_SHORT_COUNT_SECONDS
+    // Test build: the last seconds of the count only.
+    countdown_.f = 0;
+    countdown_.m = TIKORA_SHORT_COUNT_SECONDS;
+#endif
+    RecordLayout();
+}
+
+void Form1::RecordLayout()
+{
+    RECT client;
+    GetClientRect(hwnd_, &client);
+    std::vector<layout::Placement> placements;
+    placements.reserve(controls_.size());
+    for (const Control& c : controls_) {
+        // A timer has a position but no size.
+        const bool sized = c.spec->kind != forms::Kind::Timer;
+        placements.push_back(
+            {c.rect.left, c.rect.top,
+             sized ? std::optional<layout::Size>({c.rect.right - c.rect.left, c.rect.bottom - c.rect.top})
+                   : std::nullopt});
+    }
+    ratios = layout::recordLayout(placements, {client.right, client.bottom});
+}
+
+void Form1::Form_Resize(int clientWidth, int clientHeight)
+{
+    // Nothing is recorded before Load.
+    const std::vector<std::optional<layout::Rect>> rects = layout::resizeLayout(ratios, {clientWidth, clientHeight});
+    for (size_t i = 0; i < rects.size() && i < controls_.size(); ++i) {
+        if (!rects[i])
+            continue;
+        Control& c = controls_[i];
+        const layout::Rect& r = *rects[i];
+        c.rect = {r.left, r.top, r.left + r.width, r.top + r.height};
+        if (c.hwnd)
+            MoveWindow(c.hwnd, r.left, r.top, r.width, r.height, c.spec->kind == forms::Kind::CommandButton);
+    }
+    backgroundStale_ = true;
+    InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+void Form1::ensureBuffers(int width, int height)
+{
+    if (buffer_ && bufferSize_.cx == width && bufferSize_.cy == height)
+        return;
+    HDC screen = GetDC(hwnd_);
+    buffer_.reset(CreateCompatibleBitmap(screen, width, height));
+    background_.reset(CreateCompatibleBitmap(screen, width, height));
+    ReleaseDC(hwnd_, screen);
+    bufferSize_ = {width, height};
+    backgroundStale_ = true;
+}
+
+void Form1::renderBackground()
+{
+    forms::MemoryDc dc(CreateCompatibleDC(nullptr));
+    forms::SelectObjectScope target(dc.get(), background_.get());
+    const RECT all{0, 0, bufferSize_.cx, bufferSize_.cy};
+    forms::Brush white(CreateSolidBrush(toColorRef(*form1::kForm.backColour)));
+    FillRect(dc.get(), &all, white.get());
+
+    const RECT& image = control("Image1").rect;
+    RECT visible;
+    if (picture_ && pictureWidth_ > 0 && pictureHeight_ > 0 && IntersectRect(&visible, &image, &all)) {
+        // Only the part of the picture inside the window is scaled.
+        const double sx = double(pictureWidth_) / std::max(1L, image.right - image.left);
+        const double sy = double(pictureHeight_) / std::max(1L, image.bottom - image.top);
+        const int srcLeft = int((visible.left - image.left) * sx);
+        const int srcTop = int((visible.top - image.top) * sy);
+        const int srcWidth = std::max(1, int((visible.right - visible.left) * sx + 0.5));
+        const int srcHeight = std::max(1, int((visible.bottom - visible.top) * sy + 0.5));
+        forms::MemoryDc source(CreateCompatibleDC(nullptr));
+        forms::SelectObjectScope picture(source.get(), picture_.get());
+        SetStretchBltMode(dc.get(), HALFTONE);
+        SetBrushOrgEx(dc.get(), 0, 0, nullptr);
+        StretchBlt(dc.get(), visible.left, visible.top, visible.right - visible.left, visible.bottom - visible.top,
+                   source.get(), srcLeft, srcTop, std::min(srcWidth, pictureWidth_ - srcLeft),
+                   std::min(srcHeight, pictureHeight_ - srcTop), SRCCOPY);
+    }
+    backgroundStale_ = false;
+}
+
+void Form1::Form_Paint()
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd_, &ps);
+    RECT client;
+    GetClientRect(hwnd_, &client);
+    if (client.right > 0 && client.bottom > 0) {
+        ensureBuffers(client.right, client.bottom);
+        if (backgroundStale_)
+            renderBackground();
+        const RECT& area = ps.rcPaint;
+        forms::MemoryDc composed(CreateCompatibleDC(dc));
+        forms::SelectObjectScope composedTarget(composed.get(), buffer_.get());
+        {
+            forms::MemoryDc background(CreateCompatibleDC(dc));
+            forms::SelectObjectScope backgroundSource(background.get(), background_.get());
+            BitBlt(composed.get(), area.left, area.top, area.right - area.left, area.bottom - area.top,
+                   background.get(), area.left, area.top, SRCCOPY);
+        }
+        SetBkMode(composed.get(), TRANSPARENT);
+        // Back to front, so that the first control of the description ends up on top.
+        for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
+            const Control& c = *it;
+            if (c.spec->kind != forms::Kind::Label || !intersects(c.rect, area))
+                continue;
+            const int saved = SaveDC(composed.get());
+            // Not wrapped, as on Linux: a figure larger than its label is cut off at its edges.
+            IntersectClipRect(composed.get(), c.rect.left, c.rect.top, c.rect.right, c.rect.bottom);
+            SelectObject(composed.get(), c.font.get());
+            SetTextColor(composed.get(), toColorRef(c.spec->foreColour.value_or(0)));
+            RECT box = c.rect;
+            const UINT align = c.spec->alignment == forms::Alignment::Centre  ? DT_CENTER
+                               : c.spec->alignment == forms::Alignment::Right ? DT_RIGHT
+                                                                              : DT_LEFT;
+            DrawTextW(composed.get(), c.text.c_str(), int(c.text.size()), &box, align | DT_TOP | DT_NOPREFIX);
+            RestoreDC(composed.get(), saved);
+        }
+        // The buttons draw themselves.
+        for (const Control& c : controls_) {
+            if (c.spec->kind == forms::Kind::CommandButton)
+                ExcludeClipRect(dc, c.rect.left, c.rect.top, c.rect.right, c.rect.bottom);
+        }
+        BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, composed.get(), area.left,
+               area.top, SRCCOPY);
+    }
+    EndPaint(hwnd_, &ps);
+    lastPaint_ = forms::now();
+}
+
+void Form1::requestRepaint(const RECT& rect)
+{
+    UnionRect(&pendingRepaint_, &pendingRepaint_, &rect);
+    if (framePending_)
+        return;
+    // At most one paint per screen refresh: a change sooner than that waits for the next one.
+    const auto since = forms::now() - lastPaint_;
+    if (since >= framePeriod_) {
+        frameDue();
+        return;
+    }
+    framePending_ = true;
+    forms::armOnce(timerThread_->timer(kFrameIndex), framePeriod_ - since);
+}
+
+void Form1::frameDue()
+{
+    framePending_ = false;
+    if (IsRectEmpty(&pendingRepaint_))
+        return;
+    InvalidateRect(hwnd_, &pendingRepaint_, FALSE);
+    SetRectEmpty(&pendingRepaint_);
+}
+
+Form1::Control& Form1::control(const char* name)
+{
+    for (Control& c : controls_) {
+        if (std::strcmp(c.spec->name, name) == 0)
+            return c;
+    }
+    return controls_.front();
+}
+
+Form1::Control& Form1::label(Label which)
+{
+    switch (which) {
+    case Label::Labfen:
+        return control("Labfen");
+    case Label::Labmiao:
+        return control("Labmiao");
+    case Label::Labhm:
+        break;
+    }
+    return control("Labhm");
+}
+
+forms::Timer& Form1::timer(Timer which)
+{
+    return which == Timer::Timer1 ? *timer1_ : *timer2_;
+}
+
+void Form1::Comok_Click()
+{
+    countdown_.Comok_Click();
+}
+
+void Form1::Comgjsz_Click()
+{
+    // A new dialog each time: it starts with an empty title box.
+    Form2 dialog(*this, instance_);
+    dialog.showModal();
+}
+
+void Form1::Timer1_Timer()
+{
+    countdown_.Timer1_Timer();
+}
+
+void Form1::Timer2_Timer()
+{
+    countdown_.Timer2_Timer();
+}
+
+void Form1::setCaption(Label which, std::string_view text)
+{
+    Control& c = label(which);
+    std::wstring wide = forms::widen(text);
+    if (wide == c.text)
+        return;
+    c.text = std::move(wide);
+    SetWindowTextW(c.hwnd, c.text.c_str());
+    requestRepaint(c.rect);
+}
+
+void Form1::setTimerEnabled(Timer which, bool enabled)
+{
+    timer(which).setEnabled(enabled);
+    if (which == Timer::Timer1) {
+        // The display stays on while the count runs, and the figures come ahead of other work.
+        SetThreadExecutionState(enabled ? ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED : ES_CONTINUOUS);
+        SetThreadPriority(GetCurrentThread(), enabled ? THREAD_PRIORITY_ABOVE_NORMAL : THREAD_PRIORITY_NORMAL);
+    }
+}
+
+void Form1::setTimerInterval(Timer which, int milliseconds)
+{
+    timer(which).setInterval(milliseconds);
+}
+
+void Form1::showInformation(std::string_view text)
+{
+    forms::showInformation(hwnd_, text);
+}
+
+void Form1::setTitleFontSize(double points)
+{
+    Control& title = control("Labbt");
+    setControlFont(title, points);
+    requestRepaint(title.rect);
+}
+
+void Form1::setTitleCaption(const std::wstring& text)
+{
+    Control& title = control("Labbt");
+    title.text = text;
+    SetWindowTextW(title.hwnd, text.c_str());
+    requestRepaint(title.rect);
+}
+
+forms::PixelSize Form1::pictureDisplaySize() const
+{
+    // Pictures are decoded for the window filling its screen, not for its current size.
+    MONITORINFO info{sizeof(info)};
+    GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &info);
+    const layout::Size screen{info.rcMonitor.right - info.rcMonitor.left, info.rcMonitor.bottom - info.rcMonitor.top};
+    for (size_t i = 0; i < controls_.size(); ++i) {
+        if (controls_[i].spec->kind != forms::Kind::Image)
+            continue;
+        if (const auto r = layout::placeControl(ratios[i], screen))
+            return {r->width, r->height};
+    }
+    return {screen.width, screen.height};
+}
+
+std::string Form1::loadBackground(const std::wstring& path)
+{
+    // Shared with the decoding thread, which may outlive this call when it takes too long.
+    struct Job {
+        forms::LoadedPicture loaded;
+        forms::Handle done{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    };
+    const auto job = std::make_shared<Job>();
+    std::thread([job, path, display = pictureDisplaySize()] {
+        try {
+            job->loaded = forms::LoadPicture(path, display);
+        } catch (const std::bad_alloc&) {
+            job->loaded = forms::LoadedPicture{{}, "内存不足，无法载入这张图片"};
+        }
+        SetEvent(job->done.get());
+    }).detach();
+    if (!forms::pumpUntil(job->done.get(), DWORD(pictures::kDecodeTimeLimitMs)))
+        return pictures::reason::takesTooLong();
+    if (!job->loaded.ok())
+        return job->loaded.reason;
+    picture_ = forms::toBitmap(job->loaded.picture);
+    pictureWidth_ = job->loaded.picture.width;
+    pictureHeight_ = job->loaded.picture.height;
+    backgroundStale_ = true;
+    InvalidateRect(hwnd_, nullptr, FALSE);
+    return {};
+}
+
+void Form1::toggleFullScreen()
+{
+    if (!fullScreen_) {
+        MONITORINFO info{sizeof(info)};
+        savedPlacement_.length = sizeof(savedPlacement_);
+        if (!GetWindowPlacement(hwnd_, &savedPlacement_) ||
+            !GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &info))
+            return;
+        savedStyle_ = GetWindowLongPtrW(hwnd_, GWL_STYLE);
+        // Neither framed nor maximised while it covers the monitor.
+        SetWindowLongPtrW(hwnd_, GWL_STYLE, savedStyle_ & ~LONG_PTR(WS_OVERLAPPEDWINDOW | WS_MAXIMIZE));
+        const RECT& m = info.rcMonitor;
+        SetWindowPos(hwnd_, HWND_TOP, m.left, m.top, m.right - m.left, m.bottom - m.top,
+                     SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+        fullScreen_ = true;
+    } else {
+        // Back to exactly where it was: its normal place first, then maximised again if it was.
+        fullScreen_ = false;
+        SetWindowLongPtrW(hwnd_, GWL_STYLE, savedStyle_ & ~LONG_PTR(WS_MAXIMIZE));
+        WINDOWPLACEMENT normal = savedPlacement_;
+        normal.showCmd = SW_SHOWNORMAL;
+        SetWindowPlacement(hwnd_, &normal);
+        SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+        if (savedPlacement_.showCmd == SW_SHOWMAXIMIZED)
+            ShowWindow(hwnd_, SW_SHOWMAXIMIZED);
+    }
+}
+
+void Form1::onDpiChanged(UINT dpi, const RECT& suggested)
+{
+    dpi_ = dpi;
+    for (Control& c : controls_) {
+        if (c.font)
+            setControlFont(c, c.points);
+    }
+    SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+} // namespace tikora

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "Countdown.h"
+#include "Form1Description.h"
+#include "Gdi.h"
+#include "Pictures.h"
+#include "ProportionalLayout.h"
+#include "Timer.h"
+
+#include <windows.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tikora {
+
+// The main window: the countdown figures over a background picture, a title line, Start and
+// the settings button. Every control keeps its relative place and size when it is resized.
+//
+// The background and the labels are drawn by the window itself, in one buffered paint; each
+// label is also a real STATIC child holding its text, so that screen readers and other
+// programs read the figures, but it paints nothing of its own.
+class Form1 : private countdown::CountdownView {
+public:
+    explicit Form1(HINSTANCE instance);
+    Form1(const Form1&) = delete;
+    Form1& operator=(const Form1&) = delete;
+    ~Form1() override;
+
+    HWND window() const { return hwnd_; }
+    void show(int showCommand);
+    // Runs the program until the window is closed.
+    int run();
+
+    // What the settings dialog changes: the title line and the background picture.
+    void setTitleFontSize(double points);
+    void setTitleCaption(const std::wstring& text);
+    // Replaces the background with the picture in `path` (none for an empty path), decoded off
+    // this thread while the window goes on counting. Empty on success, otherwise why the file
+    // could not be used, in Chinese; the picture the window had then stays.
+    std::string loadBackground(const std::wstring& path);
+
+private:
+    struct Control {
+        const forms::ControlSpec* spec = nullptr;
+        HWND hwnd = nullptr; // none for a timer and the image
+        RECT rect{};         // in client pixels
+        forms::Font font;
+        forms::Icon icon; // a button's picture
+        double points = 0;
+        std::wstring text;
+    };
+
+    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);
+
+    void Form_Load();
+    void Form_Resize(int clientWidth, int clientHeight);
+    void Form_Paint();
+    void Comok_Click();
+    void Comgjsz_Click();
+    void Timer1_Timer();
+    void Timer2_Timer();
+    void RecordLayout();
+
+    void createControls();
+    void setControlFont(Control& control, double points);
+    Control& control(const char* name);
+    Control& label(countdown::Label label);
+    forms::Timer& timer(countdown::Timer timer);
+    void requestRepaint(const RECT& rect);
+    void frameDue();
+    void ensureBuffers(int width, int height);
+    void renderBackground();
+    forms::PixelSize pictureDisplaySize() const;
+    void toggleFullScreen();
+    void onDpiChanged(UINT dpi, const RECT& suggested);
+
+    // What the countdown drives.
+    void setCaption(countdown::Label label, std::string_view text) override;
+    void setTimerEnabled(countdown::Timer timer, bool enabled) override;
+    void setTimerInterval(countdown::Timer timer, int milliseconds) override;
+    void showInformation(std::string_view text) override;
+
+    HINSTANCE instance_;
+    HWND hwnd_ = nullptr;
+    UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
+    std::vector<Control> controls_;
+    std::vector<layout::LayoutRatio> ratios;
+    countdown::Countdown countdown_{*this};
+
+    std::unique_ptr<forms::TimerThread> timerThread_;
+    std::optional<forms::Timer> timer1_;
+    std::optional<forms::Timer> timer2_;
+
+    // Painting: the whole client area is composed in `buffer_`; `background_` holds the white
+    // back colour with the visible part of the picture already scaled, remade on resizing.
+    forms::Bitmap picture_;
+    int pictureWidth_ = 0;
+    int pictureHeight_ = 0;
+    forms::MemoryDc bufferDc_;
+    forms::Bitmap buffer_;
+    forms::Bitmap background_;
+    SIZE bufferSize_{};
+    bool backgroundStale_ = true;
+    RECT pendingRepaint_{};
+    bool framePending_ = false;
+    timing::TickSchedule::Duration lastPaint_{};
+    timing::TickSchedule::Duration framePeriod_{};
+
+    HWND focused_ = nullptr;
+    HACCEL shortcuts_ = nullptr;
+
+    // Full screen: the frame style and placement to go back to.
+    bool fullScreen_ = false;
+    LONG_PTR savedStyle_ = 0;
+    WINDOWPLACEMENT savedPlacement_{sizeof(WINDOWPLACEMENT)};
+};
+
+} // namespace tikora

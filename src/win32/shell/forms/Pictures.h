@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Gdi.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tikora::forms {
+
+// Decoded pixels, 32-bit BGRA top-down; straight alpha for icons, opaque for backgrounds.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+    bool empty() const { return pixels.empty(); }
+};
+
+struct LoadedPicture {
+    Picture picture;    // empty for an empty path: no picture
+    std::string reason; // empty on success; otherwise why the file could not be used, in Chinese
+    bool ok() const { return reason.empty(); }
+};
+
+struct PixelSize {
+    int width = 0;
+    int height = 0;
+};
+
+// Reads a JPEG, BMP, GIF or PNG file for display at about `display` pixels: decoded with WIC,
+// reduced to the smallest size that still covers the display, turned as its orientation tag
+// says and laid over white (the window's back colour). Only regular files are opened. Safe to
+// call from any thread. An empty path gives an empty picture.
+LoadedPicture LoadPicture(const std::wstring& path, PixelSize display);
+
+// The decoding part of LoadPicture, from the file's bytes.
+LoadedPicture decodeBytes(std::span<const std::uint8_t> bytes, PixelSize display);
+
+// A picture built into the program file (raw data resource `id`), at its own size; transparent
+// pixels are kept for icons.
+Picture resourcePicture(HINSTANCE instance, int id);
+
+// The sentence shown to the user when `path` could not be used for `reason`.
+std::string pictureLoadMessage(const std::wstring& path, const std::string& why);
+
+// The pixels as a bitmap GDI can draw, or as an icon for a button.
+Bitmap toBitmap(const Picture& picture);
+Icon toIcon(const Picture& picture);
+
+} // namespace tikora::forms

@@ -1,0 +1,440 @@
+// A console program run under Wine next to the clock: it reads and drives the clock's windows
+// from outside, the way a screen reader or a test tool would, and answers in UTF-8 lines.
+//
+// Commands come one per line on standard input; each answer ends with a line holding a single
+// ".", and a failed command answers "! reason" first. Window handles are hexadecimal.
+//
+//   top                     every top-level window: hwnd, visible, class, caption
+//   find CAPTION            visible top-level windows with exactly this caption
+//   children HWND           every descendant: hwnd, parent, id, visible, enabled, class,
+//                           x y w h relative to HWND's client area, style, text
+//   window HWND             visible, enabled, zoomed, iconic, foreground, window rect,
+//                           client width and height, client origin on the screen, style,
+//                           caption
+//   text HWND               the window's text
+//   click HWND              posts BM_CLICK (posted, so that a modal window it opens does not
+//                           block the probe)
+//   key HWND VK             posts WM_KEYDOWN and WM_KEYUP of a virtual key to a window
+//   type HWND VK            brings HWND's top-level window to the front and sends the key as
+//                           real keyboard input (SendInput), so it goes where the focus is
+//   settext HWND TEXT       WM_SETTEXT
+//   show HWND N             ShowWindowAsync with SW_ value N
+//   clientsize HWND W H     resizes the window so that its client area is W x H
+//   move HWND X Y           moves the window's top-left corner to X, Y on the screen
+//   close HWND              posts WM_CLOSE
+//   reg ROOT\KEY [NAME]     a registry value (64-bit view): "sz TEXT", "dword N" or "missing";
+//                           ROOT is HKLM or HKCU; without NAME, whether the key exists
+//   ticks HWND BUTTON N     clicks BUTTON and prints, for each of the next N changes of HWND's
+//                           text, the milliseconds since the click and the new text
+//   quit
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr UINT kSendTimeoutMs = 5000;
+
+std::string Utf8(const std::wstring& text)
+{
+    if (text.empty())
+        return {};
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
+                        nullptr, nullptr);
+    return out;
+}
+
+std::wstring Wide(const std::string& text)
+{
+    if (text.empty())
+        return {};
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0);
+    std::wstring out(static_cast<size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
+    return out;
+}
+
+// Line breaks and tabs inside a window text would break the line format.
+std::string Field(const std::wstring& text)
+{
+    std::wstring clean = text;
+    for (auto& c : clean) {
+        if (c == L'\n' || c == L'\r' || c == L'\t')
+            c = L' ';
+    }
+    return Utf8(clean);
+}
+
+void Write(const std::string& line)
+{
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+}
+
+std::string Hex(HWND hwnd)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%llx",
+                  static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(hwnd)));
+    return buffer;
+}
+
+HWND ParseHwnd(const std::string& text)
+{
+    return reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::strtoull(text.c_str(), nullptr, 16)));
+}
+
+// Another process's window text; a window that does not answer in time reads as "?".
+std::wstring TextOf(HWND hwnd)
+{
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kSendTimeoutMs,
+                             &length))
+        return L"?";
+    std::wstring text(length + 1, L'\0');
+    DWORD_PTR copied = 0;
+    if (!SendMessageTimeoutW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                             SMTO_ABORTIFHUNG, kSendTimeoutMs, &copied))
+        return L"?";
+    text.resize(copied);
+    return text;
+}
+
+std::wstring ClassOf(HWND hwnd)
+{
+    wchar_t name[256] = {};
+    GetClassNameW(hwnd, name, 256);
+    return name;
+}
+
+struct Words {
+    std::string line;
+    std::vector<std::string> items;
+    std::vector<size_t> starts;
+    // The line from word `from` on, spaces kept as typed.
+    std::string rest(size_t from) const
+    {
+        return from < starts.size() ? line.substr(starts[from]) : std::string();
+    }
+};
+
+Words Split(const std::string& line)
+{
+    Words words;
+    words.line = line;
+    size_t pos = 0;
+    while (pos < line.size()) {
+        while (pos < line.size() && line[pos] == ' ')
+            ++pos;
+        if (pos >= line.size())
+            break;
+        const size_t end = line.find(' ', pos);
+        words.starts.push_back(pos);
+        words.items.push_back(line.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
+        pos = end == std::string::npos ? line.size() : end;
+    }
+    return words;
+}
+
+void ListTop(const std::wstring* caption)
+{
+    struct Context {
+        const std::wstring* caption;
+    } context{caption};
+    EnumWindows(
+        [](HWND hwnd, LPARAM data) -> BOOL {
+            const auto* c = reinterpret_cast<Context*>(data);
+            const std::wstring text = TextOf(hwnd);
+            if (c->caption) {
+                if (IsWindowVisible(hwnd) && text == *c->caption)
+                    Write(Hex(hwnd));
+            } else {
+                Write(Hex(hwnd) + "\t" + (IsWindowVisible(hwnd) ? "1" : "0") + "\t" +
+                      Field(ClassOf(hwnd)) + "\t" + Field(text));
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&context));
+}
+
+void ListChildren(HWND root)
+{
+    EnumChildWindows(
+        root,
+        [](HWND hwnd, LPARAM data) -> BOOL {
+            const HWND origin = reinterpret_cast<HWND>(data);
+            RECT rect{};
+            GetWindowRect(hwnd, &rect);
+            MapWindowPoints(HWND_DESKTOP, origin, reinterpret_cast<POINT*>(&rect), 2);
+            char numbers[160];
+            std::snprintf(numbers, sizeof numbers, "%d\t%d\t%d\t%d\t%d\t%d\t%d\t%lx",
+                          GetDlgCtrlID(hwnd), IsWindowVisible(hwnd) ? 1 : 0,
+                          IsWindowEnabled(hwnd) ? 1 : 0, static_cast<int>(rect.left),
+                          static_cast<int>(rect.top), static_cast<int>(rect.right - rect.left),
+                          static_cast<int>(rect.bottom - rect.top),
+                          static_cast<unsigned long>(GetWindowLongW(hwnd, GWL_STYLE)));
+            // Columns: hwnd, parent, id, visible, enabled, x, y, w, h, style, class, text.
+            Write(Hex(hwnd) + "\t" + Hex(GetParent(hwnd)) + "\t" + numbers + "\t" +
+                  Field(ClassOf(hwnd)) + "\t" + Field(TextOf(hwnd)));
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(root));
+}
+
+bool Describe(HWND hwnd, std::string& error)
+{
+    if (!IsWindow(hwnd)) {
+        error = "no such window";
+        return false;
+    }
+    RECT window{};
+    RECT client{};
+    POINT origin{};
+    GetWindowRect(hwnd, &window);
+    GetClientRect(hwnd, &client);
+    ClientToScreen(hwnd, &origin);
+    char numbers[240];
+    std::snprintf(numbers, sizeof numbers, "%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%lx",
+                  IsWindowVisible(hwnd) ? 1 : 0, IsWindowEnabled(hwnd) ? 1 : 0,
+                  IsZoomed(hwnd) ? 1 : 0, IsIconic(hwnd) ? 1 : 0,
+                  GetForegroundWindow() == hwnd ? 1 : 0, static_cast<int>(window.left),
+                  static_cast<int>(window.top), static_cast<int>(window.right - window.left),
+                  static_cast<int>(window.bottom - window.top), static_cast<int>(client.right),
+                  static_cast<int>(client.bottom), static_cast<int>(origin.x),
+                  static_cast<int>(origin.y), static_cast<unsigned long>(GetWindowLongW(hwnd, GWL_STYLE)));
+    Write(std::string(numbers) + "\t" + Field(TextOf(hwnd)));
+    return true;
+}
+
+bool ResizeClient(HWND hwnd, int width, int height, std::string& error)
+{
+    RECT rect{0, 0, width, height};
+    const auto style = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE));
+    const auto exStyle = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_EXSTYLE));
+    if (!AdjustWindowRectEx(&rect, style, GetMenu(hwnd) != nullptr, exStyle)) {
+        error = "AdjustWindowRectEx failed";
+        return false;
+    }
+    if (!SetWindowPos(hwnd, nullptr, 0, 0, rect.right - rect.left, rect.bottom - rect.top,
+                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS)) {
+        error = "SetWindowPos failed";
+        return false;
+    }
+    return true;
+}
+
+bool TypeKey(HWND hwnd, WORD vk, std::string& error)
+{
+    HWND top = GetAncestor(hwnd, GA_ROOT);
+    SetForegroundWindow(top);
+    INPUT inputs[2] = {};
+    inputs[0].type = INPUT_KEYBOARD;
+    inputs[0].ki.wVk = vk;
+    inputs[1] = inputs[0];
+    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    if (SendInput(2, inputs, sizeof(INPUT)) != 2) {
+        error = "SendInput failed";
+        return false;
+    }
+    return true;
+}
+
+bool ReadRegistry(const std::string& path, const std::string& name, std::string& error)
+{
+    const size_t slash = path.find('\\');
+    const std::string root = path.substr(0, slash);
+    HKEY base = nullptr;
+    if (root == "HKLM")
+        base = HKEY_LOCAL_MACHINE;
+    else if (root == "HKCU")
+        base = HKEY_CURRENT_USER;
+    else {
+        error = "unknown root " + root;
+        return false;
+    }
+    const std::wstring sub = slash == std::string::npos ? L"" : Wide(path.substr(slash + 1));
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(base, sub.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS) {
+        Write("missing");
+        return true;
+    }
+    if (name.empty()) {
+        Write("key");
+        RegCloseKey(key);
+        return true;
+    }
+    const std::wstring value = Wide(name);
+    DWORD type = 0;
+    DWORD size = 0;
+    if (RegQueryValueExW(key, value.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) {
+        Write("missing");
+        RegCloseKey(key);
+        return true;
+    }
+    std::vector<BYTE> data(size + sizeof(wchar_t));
+    RegQueryValueExW(key, value.c_str(), nullptr, &type, data.data(), &size);
+    RegCloseKey(key);
+    if (type == REG_SZ || type == REG_EXPAND_SZ) {
+        Write("sz " + Field(reinterpret_cast<const wchar_t*>(data.data())));
+    } else if (type == REG_DWORD) {
+        DWORD number = 0;
+        std::memcpy(&number, data.data(), sizeof number);
+        Write("dword " + std::to_string(number));
+    } else {
+        Write("type " + std::to_string(type));
+    }
+    return true;
+}
+
+// The click and the polling are timed with the performance counter, the clock the program
+// itself schedules its ticks on.
+bool WatchTicks(HWND label, HWND button, int count, std::string& error)
+{
+    LARGE_INTEGER frequency{};
+    LARGE_INTEGER start{};
+    QueryPerformanceFrequency(&frequency);
+    std::wstring last = TextOf(label);
+    timeBeginPeriod(1);
+    QueryPerformanceCounter(&start);
+    PostMessageW(button, BM_CLICK, 0, 0);
+    const double limitMs = 2000.0 * (count + 5);
+    int seen = 0;
+    while (seen < count) {
+        LARGE_INTEGER now{};
+        QueryPerformanceCounter(&now);
+        const double ms = 1000.0 * static_cast<double>(now.QuadPart - start.QuadPart) /
+                          static_cast<double>(frequency.QuadPart);
+        if (ms > limitMs) {
+            error = "the text stopped changing after " + std::to_string(seen) + " changes";
+            timeEndPeriod(1);
+            return false;
+        }
+        const std::wstring text = TextOf(label);
+        if (text != last) {
+            char line[64];
+            std::snprintf(line, sizeof line, "%.2f\t", ms);
+            Write(line + Field(text));
+            std::fflush(stdout);
+            last = text;
+            ++seen;
+        }
+        Sleep(1);
+    }
+    timeEndPeriod(1);
+    return true;
+}
+
+bool Run(const Words& words, std::string& error)
+{
+    const auto& w = words.items;
+    const std::string& command = w[0];
+    auto need = [&](size_t count) {
+        if (w.size() < count + 1) {
+            error = command + " needs " + std::to_string(count) + " argument(s)";
+            return false;
+        }
+        return true;
+    };
+    if (command == "top") {
+        ListTop(nullptr);
+        return true;
+    }
+    if (command == "find") {
+        const std::wstring caption = Wide(words.rest(1));
+        ListTop(&caption);
+        return true;
+    }
+    if (!need(1))
+        return false;
+    const HWND hwnd = ParseHwnd(w[1]);
+    if (command != "reg" && !IsWindow(hwnd)) {
+        error = "no such window " + w[1];
+        return false;
+    }
+    if (command == "children") {
+        ListChildren(hwnd);
+        return true;
+    }
+    if (command == "window")
+        return Describe(hwnd, error);
+    if (command == "text") {
+        Write(Field(TextOf(hwnd)));
+        return true;
+    }
+    if (command == "click")
+        return PostMessageW(hwnd, BM_CLICK, 0, 0) || (error = "PostMessage failed", false);
+    if (command == "close")
+        return PostMessageW(hwnd, WM_CLOSE, 0, 0) || (error = "PostMessage failed", false);
+    if (command == "key" && need(2)) {
+        const auto vk = static_cast<WPARAM>(std::strtoul(w[2].c_str(), nullptr, 0));
+        PostMessageW(hwnd, WM_KEYDOWN, vk, 1);
+        PostMessageW(hwnd, WM_KEYUP, vk, 1 | (1u << 30) | (1u << 31));
+        return true;
+    }
+    if (command == "type" && need(2))
+        return TypeKey(hwnd, static_cast<WORD>(std::strtoul(w[2].c_str(), nullptr, 0)), error);
+    if (command == "settext") {
+        const std::wstring text = Wide(words.rest(2));
+        DWORD_PTR result = 0;
+        if (!SendMessageTimeoutW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                                 SMTO_ABORTIFHUNG, kSendTimeoutMs, &result)) {
+            error = "WM_SETTEXT was not answered";
+            return false;
+        }
+        return true;
+    }
+    if (command == "show" && need(2)) {
+        ShowWindowAsync(hwnd, std::atoi(w[2].c_str()));
+        return true;
+    }
+    if (command == "clientsize" && need(3))
+        return ResizeClient(hwnd, std::atoi(w[2].c_str()), std::atoi(w[3].c_str()), error);
+    if (command == "move" && need(3)) {
+        if (!SetWindowPos(hwnd, nullptr, std::atoi(w[2].c_str()), std::atoi(w[3].c_str()), 0, 0,
+                          SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS)) {
+            error = "SetWindowPos failed";
+            return false;
+        }
+        return true;
+    }
+    if (command == "reg")
+        return ReadRegistry(w[1], words.rest(2), error);
+    if (command == "ticks" && need(3))
+        return WatchTicks(hwnd, ParseHwnd(w[2]), std::atoi(w[3].c_str()), error);
+    if (error.empty())
+        error = "unknown command " + command;
+    return false;
+}
+
+} // namespace
+
+int wmain()
+{
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, stdin)) {
+        std::string line(buffer);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        const Words words = Split(line);
+        if (words.items.empty())
+            continue;
+        if (words.items[0] == "quit")
+            break;
+        std::string error;
+        if (!Run(words, error))
+            Write("! " + error);
+        Write(".");
+        std::fflush(stdout);
+    }
+    return 0;
+}

@@ -1,0 +1,412 @@
+"""Running the Windows program under Wine on a private Xvfb, for the Windows tests.
+
+The Wine prefix lives in the test build folder (--work) and is made once per test run by
+make_prefix.py: a zh_CN.UTF-8 locale built with localedef into a private folder (LOCPATH),
+so that Wine runs with the Chinese code page, and the CJK font named for the program's
+Chinese faces. Each test starts its own Xvfb (no window manager: Wine draws the frames
+itself) and the probe (tikora-probe.exe) that reads and drives windows from inside the
+same prefix.
+
+Standard library only. Nothing waits a fixed time: every wait polls for a state with a
+generous limit.
+"""
+
+import argparse
+import ctypes
+import os
+import queue
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import threading
+import time
+import traceback
+
+SCREEN_WIDTH = 1280
+SCREEN_HEIGHT = 800
+
+MAIN_CAPTION = "Tikora软件1.0版"
+SETTINGS_CAPTION = "自定义设置"
+MESSAGE_BOX_CAPTION = "Tikora1.0版"
+
+# The client area at design size: 11475 x 7650 twips at 15 twips per pixel.
+DESIGN_CLIENT = (765, 510)
+
+SW_MAXIMIZE, SW_MINIMIZE, SW_RESTORE = 3, 6, 9
+VK_RETURN, VK_ESCAPE, VK_SPACE, VK_A, VK_F11 = 0x0D, 0x1B, 0x20, 0x41, 0x7A
+IDOK = 1
+SS_TYPEMASK, SS_ICON = 0x1F, 0x03
+
+
+class CheckFailed(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise CheckFailed(message)
+
+
+_STARTED = time.monotonic()
+
+
+def ok(message):
+    print(f"ok - [{time.monotonic() - _STARTED:5.1f} s] {message}", flush=True)
+
+
+def wait_until(predicate, timeout, interval=0.1):
+    """Polls predicate until it returns something true; returns that, or None on timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            return None
+        time.sleep(interval)
+
+
+def _die_with_parent():
+    # Runs in the child before exec: SIGKILL when the test process goes, even by SIGKILL.
+    try:
+        libc = ctypes.CDLL("libc.so.6", use_errno=True)
+        libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+    except OSError:
+        pass
+
+
+def arguments(extra=None):
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--windows-build", required=True, help="the Windows build folder")
+    parser.add_argument("--work", required=True, help="folder of the Wine prefix and locale")
+    parser.add_argument("--source", required=True, help="the source tree")
+    parser.add_argument("--project-version", required=True)
+    parser.add_argument("--shots", default=None, help="folder for screenshots")
+    if extra:
+        extra(parser)
+    return parser.parse_args()
+
+
+def main(body, extra_arguments=None):
+    """Runs body(options) and turns its outcome into the test's exit status."""
+    options = arguments(extra_arguments)
+    try:
+        body(options)
+    except CheckFailed as failure:
+        print(f"FAIL: {failure}", file=sys.stderr, flush=True)
+        sys.exit(1)
+    except Exception:  # noqa: BLE001 - anything else is a failure of the test too
+        traceback.print_exc()
+        sys.exit(1)
+    print("all checks passed", flush=True)
+    sys.exit(0)
+
+
+def need_tools(*tools):
+    missing = [t for t in tools if not shutil.which(t)]
+    check(not missing, "not found on PATH: " + ", ".join(missing)
+          + " (scripts/install-deps.sh installs them)")
+
+
+def windows_path(path):
+    """The Wine path of a Linux file (drive Z: is the root)."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+class Prefix:
+    """The paths and environment of the test run's Wine prefix."""
+
+    def __init__(self, work):
+        self.work = os.path.abspath(work)
+        self.path = os.path.join(self.work, "prefix")
+        self.locale = os.path.join(self.work, "locale")
+
+    def drive_c(self, *parts):
+        return os.path.join(self.path, "drive_c", *parts)
+
+    def environment(self, display=None):
+        env = dict(os.environ)
+        for name in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "LC_ALL", "LANGUAGE", "WINELOADER",
+                     "WINESERVER", "WINEDLLPATH"):
+            env.pop(name, None)
+        env.update({
+            "WINEPREFIX": self.path,
+            "WINEARCH": "win64",
+            "WINEDEBUG": "-all",
+            # No Mono or Gecko: nothing here needs them, and asking for them would show a prompt.
+            "WINEDLLOVERRIDES": "mscoree,mshtml=",
+            "LOCPATH": self.locale,
+            "LANG": "zh_CN.UTF-8",
+        })
+        if display:
+            env["DISPLAY"] = display
+        return env
+
+    def exists(self):
+        return os.path.isfile(os.path.join(self.path, "system.reg")) and os.path.isdir(
+            os.path.join(self.locale, "zh_CN.UTF-8"))
+
+    def wineserver(self, *args, timeout=120):
+        return subprocess.run(["wineserver", *args], env=self.environment(), timeout=timeout,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+class Probe:
+    """tikora-probe.exe running in the prefix, answering one command at a time."""
+
+    def __init__(self, exe, env):
+        self.process = subprocess.Popen(["wine", exe], env=env, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                        preexec_fn=_die_with_parent, start_new_session=True)
+        self.lines = queue.Queue()
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for raw in self.process.stdout:
+            self.lines.put(raw.decode("utf-8", "replace").rstrip("\r\n"))
+        self.lines.put(None)
+
+    def ask(self, *words, timeout=60):
+        """The answer lines of one command; a failed command raises CheckFailed."""
+        command = " ".join(str(w) for w in words)
+        check(self.process.poll() is None, f"the probe has exited ({self.process.returncode})")
+        self.process.stdin.write((command + "\n").encode("utf-8"))
+        self.process.stdin.flush()
+        answer = []
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                line = self.lines.get(timeout=max(0.1, deadline - time.monotonic()))
+            except queue.Empty:
+                raise CheckFailed(f"the probe gave no answer to '{command}' within {timeout} s")
+            check(line is not None, f"the probe exited while answering '{command}'")
+            if line == ".":
+                break
+            answer.append(line)
+        if answer and answer[-1].startswith("! "):
+            raise CheckFailed(f"probe '{command}': {answer[-1][2:]}")
+        return answer
+
+    def close(self):
+        if self.process.poll() is None:
+            try:
+                self.process.stdin.write(b"quit\n")
+                self.process.stdin.flush()
+                self.process.wait(timeout=10)
+            except (OSError, subprocess.TimeoutExpired):
+                pass
+
+
+class Control:
+    """A child window as the probe lists it."""
+
+    def __init__(self, line):
+        f = line.split("\t")
+        self.hwnd, self.parent = f[0], f[1]
+        self.id = int(f[2])
+        self.visible, self.enabled = f[3] == "1", f[4] == "1"
+        self.rect = tuple(int(v) for v in f[5:9])
+        self.style = int(f[9], 16)
+        self.cls = f[10]
+        self.text = f[11] if len(f) > 11 else ""
+
+    def __repr__(self):
+        return f"{self.cls} {self.text!r} {self.rect}"
+
+
+class Window:
+    """A window's state as the probe describes it."""
+
+    def __init__(self, line):
+        f = line.split("\t")
+        self.visible, self.enabled, self.zoomed, self.iconic, self.foreground = (v == "1" for v in f[:5])
+        self.rect = tuple(int(v) for v in f[5:9])
+        self.client = (int(f[9]), int(f[10]))
+        self.origin = (int(f[11]), int(f[12]))
+        self.style = int(f[13], 16)
+        self.caption = f[14] if len(f) > 14 else ""
+
+
+class Session:
+    """A private Xvfb with the probe running in the run's prefix."""
+
+    def __init__(self, options, name):
+        self.options = options
+        self.name = name
+        self.prefix = Prefix(options.work)
+        self.build = os.path.abspath(options.windows_build)
+        self.shots = options.shots
+        self.xvfb = None
+        self.display = None
+        self.processes = []
+        self.probe = None
+        self.logs = os.path.join(self.prefix.work, "logs")
+        os.makedirs(self.logs, exist_ok=True)
+        if self.shots:
+            os.makedirs(self.shots, exist_ok=True)
+
+    def __enter__(self):
+        need_tools("wine", "wineserver", "Xvfb", "import")
+        check(self.prefix.exists(), f"no Wine prefix in {self.prefix.work}: the test win32.prefix makes it")
+        self.program = os.path.join(self.build, "Tikora软件.exe")
+        # A wineserver left from an earlier test that was killed would hold the old display.
+        self.prefix.wineserver("-k")
+        self.prefix.wineserver("-w")
+        self.start_xvfb()
+        self.env = self.prefix.environment(self.display)
+        self.probe = Probe(os.path.join(self.build, "tests", "tikora-probe.exe"), self.env)
+        self.probe.ask("top", timeout=120)
+        ok(f"Wine running on Xvfb {self.display}, {SCREEN_WIDTH}x{SCREEN_HEIGHT}")
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def start_xvfb(self):
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            preexec_fn=_die_with_parent, start_new_session=True)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 30
+        os.set_blocking(read_end, False)
+        while not number.endswith(b"\n"):
+            check(time.monotonic() < deadline, "Xvfb did not report its display number within 30 s")
+            check(self.xvfb.poll() is None, f"Xvfb exited at start-up with code {self.xvfb.returncode}")
+            try:
+                chunk = os.read(read_end, 64)
+            except BlockingIOError:
+                time.sleep(0.05)
+                continue
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_end)
+        check(number.strip().isdigit(), f"Xvfb gave no display number ({number!r})")
+        self.display = ":" + number.strip().decode()
+
+    def start(self, command, log_name):
+        """Starts a Windows program: wine COMMAND..."""
+        log = open(os.path.join(self.logs, f"{self.name}-{log_name}.log"), "wb")
+        process = subprocess.Popen(["wine", *command], env=self.env, stdout=log, stderr=subprocess.STDOUT,
+                                   stdin=subprocess.DEVNULL, preexec_fn=_die_with_parent,
+                                   start_new_session=True)
+        log.close()
+        self.processes.append(process)
+        return process
+
+    def close(self):
+        if self.probe:
+            self.probe.close()
+        # Ends every Windows process of this prefix, then the X server.
+        try:
+            self.prefix.wineserver("-k", timeout=60)
+        except subprocess.TimeoutExpired:
+            pass
+        for process in (*self.processes, self.xvfb):
+            if process is None or process.poll() is not None:
+                continue
+            try:
+                os.killpg(process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            try:
+                process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                pass
+
+    # --- windows -------------------------------------------------------------------------
+
+    def top_windows(self):
+        """(hwnd, class, caption) of the visible top-level windows."""
+        found = []
+        for line in self.probe.ask("top"):
+            hwnd, visible, cls, caption = (line.split("\t") + [""] * 4)[:4]
+            if visible == "1":
+                found.append((hwnd, cls, caption))
+        return found
+
+    def find_window(self, caption, what, timeout=60, process=None):
+        def look():
+            if process is not None and process.poll() is not None:
+                raise CheckFailed(f"the program exited with code {process.returncode} before the {what} appeared")
+            return self.probe.ask("find", caption)
+        found = wait_until(look, timeout, interval=0.2)
+        check(found, f"the {what} did not appear within {timeout} s (no visible window '{caption}')")
+        check(len(found) == 1, f"expected one {what}, found {found}")
+        return found[0]
+
+    def wait_new_window(self, known, what, timeout=60):
+        """A visible top-level window not among known (hwnds), appearing within timeout."""
+        def look():
+            return [w for w in self.top_windows() if w[0] not in known and w[1] != "Shell_TrayWnd"]
+        found = wait_until(look, timeout, interval=0.2)
+        check(found, f"the {what} did not appear within {timeout} s")
+        check(len(found) == 1, f"expected one new window for the {what}, found {found}")
+        return found[0]
+
+    def wait_gone(self, hwnd, what, timeout=60):
+        gone = wait_until(lambda: hwnd not in {w[0] for w in self.top_windows()}, timeout, interval=0.2)
+        check(gone, f"the {what} was still open after {timeout} s")
+
+    def window(self, hwnd):
+        return Window(self.probe.ask("window", hwnd)[0])
+
+    def children(self, hwnd):
+        return [Control(line) for line in self.probe.ask("children", hwnd)]
+
+    def text(self, hwnd):
+        answer = self.probe.ask("text", hwnd)
+        return answer[0] if answer else ""
+
+    def child_by_text(self, hwnd, text, cls=None, what=None):
+        found = [c for c in self.children(hwnd) if c.text == text and (cls is None or c.cls.lower() == cls.lower())]
+        check(found, f"no {what or 'control'} with the text '{text}' in window {hwnd}; "
+                     f"its children: {self.children(hwnd)}")
+        check(len(found) == 1, f"{len(found)} controls with the text '{text}': {found}")
+        return found[0]
+
+    def wait_text(self, hwnd, predicate, what, timeout=30):
+        last = [None]
+
+        def look():
+            last[0] = self.text(hwnd)
+            return predicate(last[0])
+        check(wait_until(look, timeout, interval=0.05), f"{what}: still '{last[0]}' after {timeout} s")
+        return last[0]
+
+    def wait_window_state(self, hwnd, predicate, what, timeout=30):
+        last = [None]
+
+        def look():
+            last[0] = self.window(hwnd)
+            return predicate(last[0])
+        check(wait_until(look, timeout, interval=0.1),
+              f"{what}: not reached within {timeout} s (client {last[0].client}, zoomed {last[0].zoomed}, "
+              f"iconic {last[0].iconic})")
+        return last[0]
+
+    # --- screenshots ---------------------------------------------------------------------
+
+    def screenshot(self, name):
+        """The whole screen as a PNG in the screenshot folder (or a temporary one); its path."""
+        folder = self.shots or self.logs
+        path = os.path.join(folder, f"{self.name}-{name}.png")
+        subprocess.run(["import", "-display", self.display, "-window", "root", path], check=True,
+                       capture_output=True, timeout=60)
+        return path
+
+    def pixel(self, path, x, y):
+        out = subprocess.run(["convert", path, "-crop", f"1x1+{x}+{y}", "-depth", "8", "txt:-"],
+                             check=True, capture_output=True, text=True).stdout
+        # "0,0: (r,g,b)  #RRGGBB  srgb(...)"
+        match = re.search(r"#([0-9A-Fa-f]{6})", out)
+        check(match is not None, f"cannot read a pixel from {path}: {out}")
+        return tuple(int(match.group(1)[i:i + 2], 16) for i in (0, 2, 4))
