@@ -210,7 +210,8 @@ def body(options):
         s.wait_window_state(hwnd, lambda w: w.rect == before.rect and w.client == before.client,
                             "back from full screen")
         s.probe.ask("show", hwnd, SW_MAXIMIZE)
-        maximised = s.wait_window_state(hwnd, lambda w: w.zoomed, "maximised")
+        # The zoomed flag comes before the new size: wait for both, as the first time.
+        maximised = s.wait_window_state(hwnd, lambda w: w.zoomed and w.client == maximised.client, "maximised")
         s.probe.ask("type", hwnd, VK_F11)
         s.wait_window_state(hwnd, lambda w: w.client == (SCREEN_WIDTH, SCREEN_HEIGHT), "full screen from maximised")
         s.probe.ask("type", hwnd, VK_ESCAPE)

@@ -28,12 +28,13 @@
 //                           text, the milliseconds since the click and the new text
 //   quit
 #include <windows.h>
+// After windows.h, which it needs.
 #include <mmsystem.h>
 
 #include <cstdio>
-#include <cwchar>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -45,11 +46,10 @@ std::string Utf8(const std::wstring& text)
 {
     if (text.empty())
         return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
-                        nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
     return out;
 }
 
@@ -57,8 +57,7 @@ std::wstring Wide(const std::string& text)
 {
     if (text.empty())
         return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0);
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring out(static_cast<size_t>(size), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
     return out;
@@ -84,8 +83,7 @@ void Write(const std::string& line)
 std::string Hex(HWND hwnd)
 {
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%llx",
-                  static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(hwnd)));
+    std::snprintf(buffer, sizeof buffer, "%llx", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(hwnd)));
     return buffer;
 }
 
@@ -98,13 +96,12 @@ HWND ParseHwnd(const std::string& text)
 std::wstring TextOf(HWND hwnd)
 {
     DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kSendTimeoutMs,
-                             &length))
+    if (!SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kSendTimeoutMs, &length))
         return L"?";
     std::wstring text(length + 1, L'\0');
     DWORD_PTR copied = 0;
-    if (!SendMessageTimeoutW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
-                             SMTO_ABORTIFHUNG, kSendTimeoutMs, &copied))
+    if (!SendMessageTimeoutW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG,
+                             kSendTimeoutMs, &copied))
         return L"?";
     text.resize(copied);
     return text;
@@ -122,10 +119,7 @@ struct Words {
     std::vector<std::string> items;
     std::vector<size_t> starts;
     // The line from word `from` on, spaces kept as typed.
-    std::string rest(size_t from) const
-    {
-        return from < starts.size() ? line.substr(starts[from]) : std::string();
-    }
+    std::string rest(size_t from) const { return from < starts.size() ? line.substr(starts[from]) : std::string(); }
 };
 
 Words Split(const std::string& line)
@@ -159,8 +153,8 @@ void ListTop(const std::wstring* caption)
                 if (IsWindowVisible(hwnd) && text == *c->caption)
                     Write(Hex(hwnd));
             } else {
-                Write(Hex(hwnd) + "\t" + (IsWindowVisible(hwnd) ? "1" : "0") + "\t" +
-                      Field(ClassOf(hwnd)) + "\t" + Field(text));
+                Write(Hex(hwnd) + "\t" + (IsWindowVisible(hwnd) ? "1" : "0") + "\t" + Field(ClassOf(hwnd)) + "\t" +
+                      Field(text));
             }
             return TRUE;
         },
@@ -177,15 +171,14 @@ void ListChildren(HWND root)
             GetWindowRect(hwnd, &rect);
             MapWindowPoints(HWND_DESKTOP, origin, reinterpret_cast<POINT*>(&rect), 2);
             char numbers[160];
-            std::snprintf(numbers, sizeof numbers, "%d\t%d\t%d\t%d\t%d\t%d\t%d\t%lx",
-                          GetDlgCtrlID(hwnd), IsWindowVisible(hwnd) ? 1 : 0,
-                          IsWindowEnabled(hwnd) ? 1 : 0, static_cast<int>(rect.left),
+            std::snprintf(numbers, sizeof numbers, "%d\t%d\t%d\t%d\t%d\t%d\t%d\t%lx", GetDlgCtrlID(hwnd),
+                          IsWindowVisible(hwnd) ? 1 : 0, IsWindowEnabled(hwnd) ? 1 : 0, static_cast<int>(rect.left),
                           static_cast<int>(rect.top), static_cast<int>(rect.right - rect.left),
                           static_cast<int>(rect.bottom - rect.top),
                           static_cast<unsigned long>(GetWindowLongW(hwnd, GWL_STYLE)));
             // Columns: hwnd, parent, id, visible, enabled, x, y, w, h, style, class, text.
-            Write(Hex(hwnd) + "\t" + Hex(GetParent(hwnd)) + "\t" + numbers + "\t" +
-                  Field(ClassOf(hwnd)) + "\t" + Field(TextOf(hwnd)));
+            Write(Hex(hwnd) + "\t" + Hex(GetParent(hwnd)) + "\t" + numbers + "\t" + Field(ClassOf(hwnd)) + "\t" +
+                  Field(TextOf(hwnd)));
             return TRUE;
         },
         reinterpret_cast<LPARAM>(root));
@@ -205,13 +198,12 @@ bool Describe(HWND hwnd, std::string& error)
     ClientToScreen(hwnd, &origin);
     char numbers[240];
     std::snprintf(numbers, sizeof numbers, "%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%lx",
-                  IsWindowVisible(hwnd) ? 1 : 0, IsWindowEnabled(hwnd) ? 1 : 0,
-                  IsZoomed(hwnd) ? 1 : 0, IsIconic(hwnd) ? 1 : 0,
-                  GetForegroundWindow() == hwnd ? 1 : 0, static_cast<int>(window.left),
+                  IsWindowVisible(hwnd) ? 1 : 0, IsWindowEnabled(hwnd) ? 1 : 0, IsZoomed(hwnd) ? 1 : 0,
+                  IsIconic(hwnd) ? 1 : 0, GetForegroundWindow() == hwnd ? 1 : 0, static_cast<int>(window.left),
                   static_cast<int>(window.top), static_cast<int>(window.right - window.left),
                   static_cast<int>(window.bottom - window.top), static_cast<int>(client.right),
-                  static_cast<int>(client.bottom), static_cast<int>(origin.x),
-                  static_cast<int>(origin.y), static_cast<unsigned long>(GetWindowLongW(hwnd, GWL_STYLE)));
+                  static_cast<int>(client.bottom), static_cast<int>(origin.x), static_cast<int>(origin.y),
+                  static_cast<unsigned long>(GetWindowLongW(hwnd, GWL_STYLE)));
     Write(std::string(numbers) + "\t" + Field(TextOf(hwnd)));
     return true;
 }
@@ -312,8 +304,8 @@ bool WatchTicks(HWND label, HWND button, int count, std::string& error)
     while (seen < count) {
         LARGE_INTEGER now{};
         QueryPerformanceCounter(&now);
-        const double ms = 1000.0 * static_cast<double>(now.QuadPart - start.QuadPart) /
-                          static_cast<double>(frequency.QuadPart);
+        const double ms =
+            1000.0 * static_cast<double>(now.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
         if (ms > limitMs) {
             error = "the text stopped changing after " + std::to_string(seen) + " changes";
             timeEndPeriod(1);
@@ -386,8 +378,8 @@ bool Run(const Words& words, std::string& error)
     if (command == "settext") {
         const std::wstring text = Wide(words.rest(2));
         DWORD_PTR result = 0;
-        if (!SendMessageTimeoutW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
-                                 SMTO_ABORTIFHUNG, kSendTimeoutMs, &result)) {
+        if (!SendMessageTimeoutW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG,
+                                 kSendTimeoutMs, &result)) {
             error = "WM_SETTEXT was not answered";
             return false;
         }
