@@ -55,18 +55,19 @@ private slots:
         // What the whole picture stretched to the control looks like, placed the same way, in
         // device pixels at the grab's pixel ratio.
         const qreal ratio = shown.devicePixelRatio();
-        const auto device = [ratio](const QRect& r) {
-            return QRect((QPointF(r.topLeft()) * ratio).toPoint(), (QSizeF(r.size()) * ratio).toSize());
-        };
+        const QPoint topLeft = (QPointF(geometry.topLeft()) * ratio).toPoint();
         QImage expected(shown.size(), QImage::Format_RGB32);
         expected.fill(shown.pixel(0, 0));
         QPainter painter(&expected);
-        const QRect control = device(geometry);
-        painter.drawImage(control.topLeft(),
-                          picture.scaled(control.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        painter.drawImage(topLeft, picture.scaled((QSizeF(geometry.size()) * ratio).toSize(), Qt::IgnoreAspectRatio,
+                                                  Qt::SmoothTransformation));
         painter.end();
 
-        const QRect visible = control & shown.rect();
+        // Only the device pixels the control covers: at a fractional ratio its size rounded on
+        // its own can reach one past its far edge, which belongs to what lies behind.
+        const QPoint end =
+            (QPointF(geometry.x() + geometry.width(), geometry.y() + geometry.height()) * ratio).toPoint();
+        const QRect visible = QRect(topLeft, end - QPoint(1, 1)) & shown.rect();
         qint64 total = 0;
         int worst = 0;
         for (int y = visible.top(); y <= visible.bottom(); ++y)

@@ -56,9 +56,13 @@ void ImageBox::rescale(const QRect& shown, qreal ratio)
                            .toAlignedRect()
                            .adjusted(-spareX, -spareY, spareX, spareY) &
                        picture_.rect();
-    const QPoint origin(qRound(part.x() / sx), qRound(part.y() / sy));
-    const QPoint end(qRound((part.x() + part.width()) / sx), qRound((part.y() + part.height()) / sy));
-    const QSize target = (QSizeF(end.x() - origin.x(), end.y() - origin.y()) * ratio).toSize();
+    // The copy's edges on whole device pixels: at a fractional ratio a whole control pixel
+    // may fall between two device pixels, and the copy drawn there would be shifted or blurred.
+    const qreal dx = sx / ratio;
+    const qreal dy = sy / ratio;
+    const QPoint origin(qRound(part.x() / dx), qRound(part.y() / dy));
+    const QPoint end(qRound((part.x() + part.width()) / dx), qRound((part.y() + part.height()) / dy));
+    const QSize target(end.x() - origin.x(), end.y() - origin.y());
     scaled_ = QPixmap::fromImage(picture_.copy(part).scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     scaled_.setDevicePixelRatio(ratio);
     scaledOrigin_ = origin;
@@ -83,7 +87,7 @@ void ImageBox::drawArea(QPainter& painter, const QPoint& target, const QRect& ar
     if (!ensureScaled())
         return;
     const qreal ratio = scaledForRatio_;
-    const QRectF source(QPointF(area.topLeft() - scaledOrigin_) * ratio, QSizeF(area.size()) * ratio);
+    const QRectF source(QPointF(area.topLeft()) * ratio - QPointF(scaledOrigin_), QSizeF(area.size()) * ratio);
     painter.drawPixmap(QRectF(target, area.size()), scaled_, source);
 }
 

@@ -44,7 +44,7 @@ private:
 
     QImage picture_;
     QPixmap scaled_;
-    QPoint scaledOrigin_; // where the scaled copy's corner lies in the control
+    QPoint scaledOrigin_; // where the scaled copy's corner lies in the control, in device pixels
     // What the scaled copy was made for.
     QSize scaledForSize_;
     QRect scaledForArea_;
