@@ -13,6 +13,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tikora::forms {
 
@@ -222,7 +223,10 @@ Label::TextLayout Label::layOut(const QString& text)
         made.stamps.append({text[i], s.picture, corner, box, {}});
     }
     // A cell covers its neighbour's ink where boxes overlap: such a text is drawn by blending.
-    made.celled = hasOpaqueBackdrop();
+    // So is one at a fractional pixel ratio, where a cell's corner falls between device pixels
+    // and rounding it apart from the character's would move the character or its background.
+    const qreal ratio = devicePixelRatioF();
+    made.celled = hasOpaqueBackdrop() && ratio == std::round(ratio);
     for (qsizetype i = 0; made.celled && i < made.stamps.size(); ++i)
         for (qsizetype j = i + 1; j < made.stamps.size(); ++j)
             made.celled = made.celled && !made.stamps[i].box.intersects(made.stamps[j].box);
