@@ -37,4 +37,17 @@ TickSchedule::Duration TickSchedule::untilNext(Duration now) const
     return next > now ? next - now : Duration::zero();
 }
 
+void TickSchedule::setIntervalMs(int milliseconds, Duration now)
+{
+    const bool wasEnabled = enabled_;
+    setEnabled(false, now);
+    interval_ = std::chrono::duration_cast<Duration>(std::chrono::milliseconds(milliseconds));
+    setEnabled(wasEnabled, now);
+}
+
+int TickSchedule::intervalMs() const
+{
+    return int(std::chrono::duration_cast<std::chrono::milliseconds>(interval_).count());
+}
+
 } // namespace tikora::timing

@@ -23,6 +23,10 @@ public:
     void setInterval(Duration interval) { interval_ = interval; }
     Duration interval() const { return interval_; }
 
+    // A window timer's interval in milliseconds. Changing it starts a new grid when enabled.
+    void setIntervalMs(int milliseconds, Duration now);
+    int intervalMs() const;
+
     // Enabling an enabled schedule changes nothing; enabling a disabled one starts a new grid.
     void setEnabled(bool enabled, Duration now);
     bool enabled() const { return enabled_; }

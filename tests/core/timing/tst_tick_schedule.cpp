@@ -126,6 +126,23 @@ private slots:
         QCOMPARE(s.take(8250ms), 1);
     }
 
+    void newIntervalStartsANewGridOnlyWhenEnabled()
+    {
+        auto s = started(Missed::CatchUp, 1000ms, 0ms);
+        s.setIntervalMs(10, 1500ms);
+        QCOMPARE(s.intervalMs(), 10);
+        QVERIFY(s.enabled());
+        QCOMPARE(s.take(1505ms), 0);
+        QCOMPARE(s.take(1510ms), 1);
+
+        TickSchedule off(Missed::Skip);
+        off.setIntervalMs(1000, 300ms);
+        QVERIFY(!off.enabled());
+        QCOMPARE(off.take(5000ms), 0);
+        off.setEnabled(true, 6000ms);
+        QCOMPARE(off.take(7000ms), 1);
+    }
+
     void zeroIntervalNeverTicks()
     {
         auto s = started(Missed::CatchUp, 0ms, 0ms);

@@ -88,16 +88,13 @@ void Timer::setEnabled(bool enabled)
 
 void Timer::setInterval(int milliseconds)
 {
-    const bool wasEnabled = schedule_.enabled();
-    schedule_.setEnabled(false, now());
-    schedule_.setInterval(duration_cast<TickSchedule::Duration>(milliseconds * 1ms));
-    schedule_.setEnabled(wasEnabled, now());
+    schedule_.setIntervalMs(milliseconds, now());
     arm();
 }
 
 int Timer::interval() const
 {
-    return int(duration_cast<milliseconds>(schedule_.interval()).count());
+    return schedule_.intervalMs();
 }
 
 void Timer::arm()
