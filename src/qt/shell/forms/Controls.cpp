@@ -3,6 +3,7 @@
 #include "CommandButton.h"
 #include "ImageBox.h"
 #include "Label.h"
+#include "LineEdit.h"
 #include "Timer.h"
 
 #include <QApplication>
@@ -10,7 +11,6 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 
@@ -60,8 +60,7 @@ QWidget* makeWidget(const ControlSpec& spec, QWidget* parent)
         return image;
     }
     case Kind::TextBox: {
-        auto* edit = new QLineEdit(text, parent);
-        return edit;
+        return new LineEdit(text, parent);
     }
     case Kind::Frame:
         return new QGroupBox(text, parent);
