@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -148,8 +149,8 @@ private slots:
     }
 
     // A text box draws its text itself. At any ratio but 1 its bold text is thickened over the
-    // very glyphs Qt drew, wherever they are scrolled or aligned to; at 1:1, and while disabled,
-    // it is drawn exactly as a plain QLineEdit draws it.
+    // very glyphs Qt drew, wherever they are scrolled or aligned to; at 1:1, while disabled and
+    // when it shows only its placeholder, it is drawn exactly as a plain QLineEdit draws it.
     void textBoxBoldAtAnyPixelRatio_data()
     {
         QTest::addColumn<QString>("text");
@@ -159,19 +160,24 @@ private slots:
         QTest::addColumn<int>("selectionStart");
         QTest::addColumn<int>("selectionLength");
         QTest::addColumn<bool>("enabled");
+        QTest::addColumn<int>("echoMode");
         const QString shortText = QStringLiteral("限时团购五折优惠");
         const QString longText = QStringLiteral("限时团购五折优惠，数量有限，先到先得，欢迎选购团购商品");
         const int left = int(Qt::AlignLeft | Qt::AlignVCenter);
         const int centred = int(Qt::AlignCenter);
-        QTest::newRow("short") << shortText << left << 0 << false << -1 << 0 << true;
-        QTest::newRow("centred, after a margin") << shortText << centred << 24 << false << -1 << 0 << true;
+        const int normal = int(QLineEdit::Normal);
+        QTest::newRow("short") << shortText << left << 0 << false << -1 << 0 << true << normal;
+        QTest::newRow("centred, after a margin") << shortText << centred << 24 << false << -1 << 0 << true << normal;
         QTest::newRow("Latin and Chinese")
-            << QStringLiteral("Tikora 团购 2026") << left << 0 << false << -1 << 0 << true;
-        QTest::newRow("scrolled to its end, after a margin") << longText << left << 24 << true << -1 << 0 << true;
-        QTest::newRow("with a selection") << shortText << left << 0 << false << 2 << 3 << true;
+            << QStringLiteral("Tikora 团购 2026") << left << 0 << false << -1 << 0 << true << normal;
+        QTest::newRow("scrolled to its end, after a margin")
+            << longText << left << 24 << true << -1 << 0 << true << normal;
+        QTest::newRow("with a selection") << shortText << left << 0 << false << 2 << 3 << true << normal;
         QTest::newRow("scrolled, with a selection")
-            << longText << left << 0 << false << int(longText.size()) - 6 << 4 << true;
-        QTest::newRow("disabled") << shortText << left << 0 << false << -1 << 0 << false;
+            << longText << left << 0 << false << int(longText.size()) - 6 << 4 << true << normal;
+        QTest::newRow("disabled") << shortText << left << 0 << false << -1 << 0 << false << normal;
+        QTest::newRow("password") << shortText << left << 0 << true << -1 << 0 << true << int(QLineEdit::Password);
+        QTest::newRow("placeholder") << QString() << left << 0 << false << -1 << 0 << true << normal;
     }
     void textBoxBoldAtAnyPixelRatio()
     {
@@ -182,6 +188,7 @@ private slots:
         QFETCH(int, selectionStart);
         QFETCH(int, selectionLength);
         QFETCH(bool, enabled);
+        QFETCH(int, echoMode);
         QWidget window;
         window.resize(400, 60);
         tikora::forms::LineEdit thickened(QString(), &window);
@@ -198,12 +205,14 @@ private slots:
             if (selectionStart >= 0)
                 edit->setSelection(selectionStart, selectionLength);
             edit->setEnabled(enabled);
+            edit->setEchoMode(QLineEdit::EchoMode(echoMode));
+            edit->setPlaceholderText(QStringLiteral("请输入标题"));
         }
         if (text.size() > 20)
             QVERIFY2(plain.fontMetrics().horizontalAdvance(text) > plain.width(), "the long text fits");
         const QImage plainImage = textArea(plain);
         const QImage thickenedImage = textArea(thickened);
-        if (qApp->devicePixelRatio() == 1.0 || !enabled) {
+        if (qApp->devicePixelRatio() == 1.0 || !enabled || text.isEmpty()) {
             QCOMPARE(thickenedImage, plainImage);
             return;
         }
@@ -216,11 +225,45 @@ private slots:
                                     .arg(qApp->devicePixelRatio());
         QVERIFY2(ink.plain > 0, "no text drawn");
         // Qt's own thickening adds next to nothing at these ratios; a bold's adds about as much
-        // again as the thin strokes hold.
-        QVERIFY2(ink.thickened > ink.plain * 1.5, qPrintable(figures));
+        // again as the thin strokes hold. A password's dots are solid: only their rims grow.
+        const double gain = echoMode == QLineEdit::Normal ? 1.5 : 1.05;
+        QVERIFY2(ink.thickened > ink.plain * gain, qPrintable(figures));
         // A device pixel off, either way, strays by a few hundredths.
         QVERIFY2(ink.stray < ink.plain / 200, qPrintable(figures));
         QVERIFY2(ink.recoloured < ink.plain / 50, qPrintable(figures));
+    }
+
+    // While an input method composes, Qt lays the composed part out with the text, where the
+    // box cannot see it: the text is left as Qt draws it until the composition is committed.
+    void textBoxWhileComposing()
+    {
+        QWidget window;
+        tikora::forms::LineEdit thickened(QString(), &window);
+        QLineEdit plain(&window);
+        for (QLineEdit* edit : {static_cast<QLineEdit*>(&thickened), &plain}) {
+            setUpTitleBox(*edit);
+            edit->setText(QStringLiteral("限时团购"));
+            edit->home(false);
+            QInputMethodEvent composing(QStringLiteral("五折"), {});
+            QApplication::sendEvent(edit, &composing);
+        }
+        QCOMPARE(textArea(thickened), textArea(plain));
+
+        for (QLineEdit* edit : {static_cast<QLineEdit*>(&thickened), &plain}) {
+            QInputMethodEvent committed;
+            committed.setCommitString(QStringLiteral("五折"));
+            QApplication::sendEvent(edit, &committed);
+        }
+        QCOMPARE(thickened.text(), QStringLiteral("五折限时团购"));
+        if (qApp->devicePixelRatio() == 1.0) {
+            QCOMPARE(textArea(thickened), textArea(plain));
+            return;
+        }
+        const InkComparison ink = compareInk(textArea(plain), textArea(thickened));
+        QVERIFY2(
+            ink.thickened > ink.plain * 1.5 && ink.stray < ink.plain / 200,
+            qPrintable(
+                QStringLiteral("plain %1, thickened %2, stray %3").arg(ink.plain).arg(ink.thickened).arg(ink.stray)));
     }
 
     // The settings dialog's title box is such a text box.

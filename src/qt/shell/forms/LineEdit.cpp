@@ -73,9 +73,9 @@ void LineEdit::paintEvent(QPaintEvent* event)
             // A fallback face with a bold of its own was drawn bold already.
             if (hasBoldFace(raw.familyName()))
                 continue;
+            // Colour emoji have no outline: they stay as drawn.
             const QList<quint32> glyphs = run.glyphIndexes();
             const QList<QPointF> positions = run.positions();
-            // Colour emoji have no outline: they stay as drawn.
             for (qsizetype i = 0; i < glyphs.size(); ++i)
                 outline.addPath(raw.pathForGlyph(glyphs[i]).translated(origin + positions[i]));
         }
