@@ -2,6 +2,8 @@
 # `make windows-installer` do:
 #   cmake -DSOURCE_DIR=... [-DLAUNCHER=ccache] -P build_windows.cmake
 # The Linux build's compiler launcher (ccache) is passed on.
+# Today's policies: under the old ones a quoted "configure" in if() would name the variable.
+cmake_minimum_required(VERSION 3.25)
 set(configure ${CMAKE_COMMAND} --preset windows)
 if(LAUNCHER)
   list(APPEND configure -DCMAKE_CXX_COMPILER_LAUNCHER=${LAUNCHER})
