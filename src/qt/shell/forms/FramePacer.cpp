@@ -8,7 +8,11 @@ namespace tikora::forms {
 
 using namespace std::chrono;
 
-FramePacer::FramePacer(QWidget* window) : QObject(window), window_(window), trigger_(new QTimer(this))
+FramePacer::FramePacer(QWidget* window)
+    : QObject(window)
+    , window_(window)
+    , trigger_(new QTimer(this))
+    , schedule_(period())
 {
     clock_.start();
     trigger_->setSingleShot(true);
@@ -31,24 +35,23 @@ bool FramePacer::isPending() const
 void FramePacer::request()
 {
     const nanoseconds now(clock_.nsecsElapsed());
-    if (framed_ && now < lastFrame_ + period()) {
-        // Too soon after the last frame. A later request may find the frame due and send it
-        // without a wake-up of its own; else it goes out a refresh after this first change.
-        // Rounding up keeps frames a period apart.
-        if (!trigger_->isActive())
-            trigger_->start(ceil<milliseconds>(period()));
+    schedule_.setPeriod(period());
+    const nanoseconds due = schedule_.request(now);
+    if (due <= now) {
+        // It goes out once the events already queued are handled, so that figures changed by
+        // timers due together share it.
+        if (!trigger_->isActive() || trigger_->remainingTime() > 0)
+            trigger_->start(0ms);
         return;
     }
-    // Due: it goes out once the events already queued are handled, so that figures changed by
-    // timers due together share it.
-    if (!trigger_->isActive() || trigger_->remainingTime() > 0)
-        trigger_->start(0ms);
+    // Every request until the next frame finds the same time; the first one sets it.
+    if (!trigger_->isActive())
+        trigger_->start(ceil<milliseconds>(due - now));
 }
 
 void FramePacer::fire()
 {
-    lastFrame_ = nanoseconds(clock_.nsecsElapsed());
-    framed_ = true;
+    schedule_.framed(nanoseconds(clock_.nsecsElapsed()));
     emit frame();
 }
 

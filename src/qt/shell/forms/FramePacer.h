@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FrameSchedule.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 
@@ -10,11 +12,11 @@ class QWidget;
 
 namespace tikora::forms {
 
-// Paces what changes faster than a screen can show: a request raises `frame` at once if no
-// frame went out within the last refresh period of the window's screen. Otherwise the frame
-// waits for a later request that finds it due, or one period at most: a change is never on
-// screen more than a frame late, frames are at least a period apart, a steady stream of
-// requests is framed without wake-ups of its own, and nothing runs while nothing changes.
+// Paces what changes faster than a screen can show, to the refresh rate of the window's
+// screen: a request raises `frame` once the events already queued are handled if a frame is
+// due, else it waits for a later request that finds one due (see timing::FrameSchedule). A
+// steady stream of requests is framed without wake-ups of its own, and nothing runs while
+// nothing changes.
 class FramePacer : public QObject {
     Q_OBJECT
 public:
@@ -34,8 +36,7 @@ private:
     QWidget* window_;
     QTimer* trigger_;
     QElapsedTimer clock_;
-    std::chrono::nanoseconds lastFrame_{};
-    bool framed_ = false; // whether any frame went out yet
+    timing::FrameSchedule schedule_;
 };
 
 } // namespace tikora::forms
