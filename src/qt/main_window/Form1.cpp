@@ -239,20 +239,21 @@ void Form1::Timer2_Timer()
 void Form1::toggleFullScreen()
 {
     // The geometry is set as well as the state: without a window manager the state alone
-    // changes nothing on the screen.
+    // changes nothing on the screen. A maximised window keeps its maximised state under full
+    // screen and is never resized by hand: the window manager that maximised it puts it back,
+    // and keeps the size to un-maximise to.
     if (isFullScreen()) {
         setWindowState(stateBeforeFullScreen_);
-        setGeometry(geometryBeforeFullScreen_);
+        if (!stateBeforeFullScreen_.testFlag(Qt::WindowMaximized))
+            setGeometry(geometryBeforeFullScreen_);
         leaveFullScreen_->setEnabled(isFullScreen());
     } else {
-        stateBeforeFullScreen_ = windowState() & (Qt::WindowMaximized | Qt::WindowMinimized);
+        stateBeforeFullScreen_ = windowState() & Qt::WindowMaximized;
         geometryBeforeFullScreen_ = geometry();
-        // Resizing by hand drops the full-screen state, so the size comes first. A maximised
-        // window is left to the window manager that maximised it, which then keeps the size to
-        // un-maximise to.
+        // Resizing by hand drops the full-screen state, so the size comes first.
         if (const QScreen* display = screen(); display && !isMaximized())
             setGeometry(display->geometry());
-        showFullScreen();
+        setWindowState(stateBeforeFullScreen_ | Qt::WindowFullScreen);
         raise();
     }
 }
