@@ -23,6 +23,8 @@ packages=(
   xvfb xauth xdotool imagemagick procps x11-utils
   # the end-to-end tests bind keys and ping the program through Xlib directly
   libx11-6
+  # a window manager, for full screen and maximised windows as on a desktop
+  openbox
   # a private session bus for the screen-saver test
   dbus-daemon
   # what a screen reader sees, read through AT-SPI by an end-to-end test

@@ -1,9 +1,10 @@
 """Driving the real program on a private X server, for the end-to-end tests.
 
-Each test starts its own Xvfb (no window manager: windows are neither decorated nor placed),
-starts the program on it, drives it with xdotool and looks at it through screenshots taken
-with ImageMagick's import. Everything started here is killed when the test ends, however it
-ends: processes get SIGKILL if the test process dies, and are killed by group on exit.
+Each test starts its own Xvfb, with no window manager (windows are neither decorated nor
+placed) unless the test starts openbox, starts the program on it, drives it with xdotool and
+looks at it through screenshots taken with ImageMagick's import. Everything started here is
+killed when the test ends, however it ends: processes get SIGKILL if the test process dies, and
+are killed by group on exit.
 
 Standard library only.
 """
@@ -40,6 +41,10 @@ def exact_name(name):
 
 class CheckFailed(Exception):
     pass
+
+
+class Skipped(Exception):
+    """A tool the test needs beyond the usual ones is missing."""
 
 
 def check(condition, message):
@@ -131,6 +136,11 @@ def is_button_grey(rgb):
     return min(rgb) >= 210 and max(rgb) - min(rgb) <= 12
 
 
+def is_focus_frame(rgb):
+    # The palette's highlight (Fusion's blue) that frames a focused button inside its edge.
+    return all(abs(c - h) <= 24 for c, h in zip(rgb, (48, 140, 198)))
+
+
 def is_white(rgb):
     return min(rgb) >= 245
 
@@ -193,6 +203,53 @@ def compare_ae(first, second, difference):
     check(run.returncode in (0, 1), f"compare failed on {first} and {second}: {run.stderr.strip()}")
     text = run.stderr.strip().split()[0]
     return int(float(text))
+
+
+# --- the main window's layout ---------------------------------------------------------
+
+MAIN_WIDTH, MAIN_HEIGHT = 765, 510
+
+# Window-relative rectangles at the designed size.
+START = (648, 440, 121, 33)
+SETTINGS = (648, 472, 121, 41)
+CLOCK_LABELS = (140, 160, 513, 108)  # minutes to hundredths, as tall as the labels
+
+
+def scaled(rect, width, height):
+    left, top, w, h = rect
+    return (left * width / MAIN_WIDTH, top * height / MAIN_HEIGHT,
+            w * width / MAIN_WIDTH, h * height / MAIN_HEIGHT)
+
+
+# Points of a button away from its caption and edges: the left end and the right part.
+BUTTON_X = (0.04, 0.1, 0.92)
+START_Y = (0.2, 0.8)
+SETTINGS_Y = (0.12, 0.88)
+
+
+def button_points(rect, fy, window_width):
+    # The buttons overhang the window's right edge: keep the points inside it.
+    return [(x, y) for x, y in sample_rect(*rect, BUTTON_X, fy) if x < window_width]
+
+
+def buttons_at(picture, width, height):
+    """Share of the sampled points of both buttons, scaled to width x height, that are button grey
+    (or, at a focused button's edge, its focus frame)."""
+    points = (button_points(scaled(START, width, height), START_Y, width)
+              + button_points(scaled(SETTINGS, width, height), SETTINGS_Y, width))
+    points = [(x, y) for x, y in points if y < height]
+    return share(picture, points, lambda rgb: is_button_grey(rgb) or is_focus_frame(rgb))
+
+
+def shot_when(session, wid, label, predicate, timeout=15):
+    """Window screenshots until predicate(picture) holds; returns (path, picture, held)."""
+    result = [None, None]
+
+    def look():
+        result[0], result[1] = session.window_shot(wid, label)
+        return predicate(result[1])
+    held = wait_until(look, timeout, interval=0.5)
+    return result[0], result[1], bool(held)
 
 
 # --- the X server and the program --------------------------------------------------------
@@ -293,6 +350,32 @@ def ping(display, wid, token, timeout):
         return bool(wait_until(answered, timeout, interval=0.02))
 
 
+_NET_WM_STATE_REMOVE = 0
+_NET_WM_STATE_ADD = 1
+_SUBSTRUCTURE_REDIRECT_MASK = 1 << 20
+_SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+
+
+def request_states(display, wid, add, states):
+    """Asks the window manager to add or remove up to two _NET_WM_STATE_* states of window wid,
+    as a pager or a title bar's button does (xdotool has no command for it)."""
+    check(1 <= len(states) <= 2, "a _NET_WM_STATE request names one or two states")
+    with _Connection(display) as connection:
+        x11, handle = connection.x11, connection.handle
+        event = _Event()
+        event.client.type = _CLIENT_MESSAGE
+        event.client.window = wid
+        event.client.message_type = x11.XInternAtom(handle, b"_NET_WM_STATE", 0)
+        event.client.format = 32
+        event.client.data[0] = _NET_WM_STATE_ADD if add else _NET_WM_STATE_REMOVE
+        for i, state in enumerate(states):
+            event.client.data[1 + i] = x11.XInternAtom(handle, ("_NET_WM_STATE_" + state).encode(), 0)
+        event.client.data[3] = 2  # from a pager: the user's own wish
+        x11.XSendEvent(handle, x11.XDefaultRootWindow(handle), 0,
+                       _SUBSTRUCTURE_REDIRECT_MASK | _SUBSTRUCTURE_NOTIFY_MASK, ctypes.byref(event))
+        x11.XSync(handle, 0)
+
+
 def bind_keys(display, text):
     """Gives every character of text that the X server's keyboard map lacks a key of its own,
     on a keycode that has no symbol yet. The keys stay bound as long as the server runs."""
@@ -382,6 +465,37 @@ class Session:
         check(number.strip().isdigit(), f"Xvfb gave no display number ({number!r})")
         self.display = ":" + number.strip().decode()
         ok(f"Xvfb {self.screen_size[0]}x{self.screen_size[1]} running on display {self.display}")
+
+    def start_window_manager(self, timeout=30):
+        """Starts openbox on the display, with its stock settings rather than the user's, and
+        waits until it manages windows: it takes the window manager's selection and events of
+        the root window before it sets _NET_SUPPORTING_WM_CHECK, and the work area last."""
+        if shutil.which("openbox") is None:
+            raise Skipped("missing tool: openbox (package openbox)")
+        env = self.environment()
+        env["HOME"] = self.tmp
+        env["XDG_CONFIG_HOME"] = os.path.join(self.tmp, "wm-config")
+        env["XDG_CACHE_HOME"] = os.path.join(self.tmp, "wm-cache")
+        log_path = os.path.join(self.tmp, "openbox.log")
+        log = open(log_path, "wb")
+        process = subprocess.Popen(["openbox", "--sm-disable"], env=env, cwd=self.tmp, stdout=log,
+                                   stderr=subprocess.STDOUT, preexec_fn=_die_with_parent, start_new_session=True)
+        log.close()
+        self.helpers.append(process)
+
+        def managing():
+            if process.poll() is not None:
+                with open(log_path, "rb") as f:
+                    output = f.read().decode("utf-8", "replace")
+                raise CheckFailed(f"openbox exited at start-up with code {process.returncode}:\n{output}")
+            out = self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA", check_rc=False)
+            check_window = re.search(r"_NET_SUPPORTING_WM_CHECK\(WINDOW\): window id # (0x[0-9a-f]+)", out)
+            if not check_window or "_NET_WORKAREA(CARDINAL) =" not in out:
+                return None
+            return self.window_name(int(check_window.group(1), 16))
+        name = wait_until(managing, timeout)
+        check(name, f"openbox did not start managing windows within {timeout} s")
+        ok(f"window manager {name} running")
 
     def environment(self):
         env = dict(os.environ)
@@ -487,6 +601,25 @@ class Session:
         check(found, f"{what} did not appear within {timeout} s")
         check(len(found) == 1, f"expected one new window for the {what}, found {found}")
         return found[0]
+
+    def atoms(self, wid, prop):
+        """The atoms of an ATOM list property of window wid (None for the root), as a set."""
+        where = ("-root",) if wid is None else ("-id", str(wid))
+        out = self.run("xprop", *where, prop).strip()
+        if "=" not in out:
+            return set()
+        return {name.strip() for name in out.split("=", 1)[1].split(",") if name.strip()}
+
+    def cardinals(self, wid, prop):
+        """The numbers of a CARDINAL property of window wid (None for the root); [] when unset."""
+        where = ("-root",) if wid is None else ("-id", str(wid))
+        out = self.run("xprop", *where, prop).strip()
+        if "=" not in out:
+            return []
+        return [int(v) for v in out.split("=", 1)[1].split(",")]
+
+    def request_states(self, wid, add, *states):
+        request_states(self.display, wid, add, states)
 
     def xdotool(self, *args):
         return self.run("xdotool", *args)
@@ -675,6 +808,9 @@ def main(test, description):
     try:
         with session:
             test(session)
+    except Skipped as reason:
+        print(f"SKIP: {reason}", flush=True)
+        return SKIP
     except CheckFailed as failure:
         print(f"FAIL: {failure}", flush=True)
         output = session.program_output()

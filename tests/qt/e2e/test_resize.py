@@ -2,55 +2,15 @@
 Esc ask for full screen and back."""
 
 import e2e_support as e2e
-from e2e_support import check, ok
+from e2e_support import CLOCK_LABELS, START, START_Y, button_points, buttons_at, check, ok, scaled, shot_when
 
-WIDTH, HEIGHT = 765, 510
-
-# Window-relative rectangles at the designed size.
-START = (648, 440, 121, 33)
-SETTINGS = (648, 472, 121, 41)
-CLOCK_LABELS = (140, 160, 513, 108)  # minutes to hundredths, as tall as the labels
-
-
-def scaled(rect, width, height):
-    left, top, w, h = rect
-    return (left * width / WIDTH, top * height / HEIGHT, w * width / WIDTH, h * height / HEIGHT)
-
-
-# Points of a button away from its caption and edges: the left end and the right part.
-BUTTON_X = (0.04, 0.1, 0.92)
-START_Y = (0.2, 0.8)
-SETTINGS_Y = (0.12, 0.88)
-
-
-def button_points(rect, fy, window_width):
-    # The buttons overhang the window's right edge: keep the points inside it.
-    return [(x, y) for x, y in e2e.sample_rect(*rect, BUTTON_X, fy) if x < window_width]
-
-
-def buttons_at(picture, width, height):
-    """Share of the sampled points of both buttons, scaled to width x height, that are button grey."""
-    points = (button_points(scaled(START, width, height), START_Y, width)
-              + button_points(scaled(SETTINGS, width, height), SETTINGS_Y, width))
-    points = [(x, y) for x, y in points if y < height]
-    return e2e.share(picture, points, e2e.is_button_grey)
+WIDTH, HEIGHT = e2e.MAIN_WIDTH, e2e.MAIN_HEIGHT
 
 
 def resize(session, wid, width, height):
     session.xdotool("windowsize", str(wid), str(width), str(height))
     geometry = session.wait_geometry(wid, lambda x, y, w, h: (w, h) == (width, height))
     check(geometry[2:] == (width, height), f"the window did not take the size {width}x{height}: {geometry}")
-
-
-def shot_when(session, wid, label, predicate, timeout=15):
-    """Window screenshots until predicate(picture) holds; returns (path, picture, held)."""
-    result = [None, None]
-
-    def look():
-        result[0], result[1] = session.window_shot(wid, label)
-        return predicate(result[1])
-    held = e2e.wait_until(look, timeout, interval=0.5)
-    return result[0], result[1], bool(held)
 
 
 def lowest_red_row(picture, region):
