@@ -27,6 +27,17 @@ QIcon applicationIcon()
 
 } // namespace
 
+void setUpPlatform()
+{
+    // While counting, nearly all this window repaints is a figure or two, fifty times a second.
+    // Through shared memory with the X server, Qt waits for a round trip to the server before
+    // each such paint (the server may still be reading those pixels), which wakes the program
+    // twice more per frame; sending the few kilobytes over the connection instead costs the
+    // program and the server less (see bench/run.sh). The user's own setting wins.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
 void setUpApplication(QApplication& app)
 {
     // No display name is set: Qt would append it to every window title.

@@ -16,6 +16,7 @@ int main(int argc, char* argv[])
         return answer.exitCode;
     }
 
+    tikora::setUpPlatform();
     QApplication app(argc, argv);
     tikora::setUpApplication(app);
     tikora::Form1 window;
