@@ -25,6 +25,9 @@ packages=(
   libx11-6
   # a window manager, for full screen and maximised windows as on a desktop
   openbox
+  # the program on Wayland: Qt's Wayland platform plugin, and a headless compositor for its
+  # end-to-end test
+  qt6-wayland weston
   # a private session bus for the screen-saver test
   dbus-daemon
   # what a screen reader sees, read through AT-SPI by an end-to-end test

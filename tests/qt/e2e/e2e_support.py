@@ -2,15 +2,17 @@
 
 Each test starts its own Xvfb, with no window manager (windows are neither decorated nor
 placed) unless the test starts openbox, starts the program on it, drives it with xdotool and
-looks at it through screenshots taken with ImageMagick's import. Everything started here is
-killed when the test ends, however it ends: processes get SIGKILL if the test process dies, and
-are killed by group on exit.
+looks at it through screenshots taken with ImageMagick's import. A Wayland session instead runs
+a headless Weston and reads what the program asks of it from libwayland's protocol log.
+Everything started here is killed when the test ends, however it ends: processes get SIGKILL if
+the test process dies, and are killed by group on exit.
 
 Standard library only.
 """
 
 import argparse
 import ctypes
+import glob
 import os
 import re
 import shutil
@@ -31,6 +33,8 @@ MESSAGE_BOX_CAPTION = "Tikora1.0版"
 # CTest reads this exit code as "skipped".
 SKIP = 77
 
+RESOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "src", "resources")
+
 TOOLS = ("Xvfb", "xdotool", "xwininfo", "xprop", "xev", "stdbuf", "import", "convert", "compare")
 
 
@@ -45,6 +49,19 @@ class CheckFailed(Exception):
 
 class Skipped(Exception):
     """A tool the test needs beyond the usual ones is missing."""
+
+
+def desktop_entry():
+    """The application id and the [Desktop Entry] keys of the one desktop file."""
+    paths = glob.glob(os.path.join(RESOURCES, "*.desktop"))
+    check(len(paths) == 1, f"expected one desktop entry in {RESOURCES}, found {paths}")
+    keys = {}
+    with open(paths[0], encoding="utf-8") as f:
+        for line in f:
+            key, sep, value = line.strip().partition("=")
+            if sep:
+                keys.setdefault(key, value)
+    return os.path.basename(paths[0])[:-len(".desktop")], keys
 
 
 def check(condition, message):
@@ -406,6 +423,10 @@ def bind_keys(display, text):
 class Session:
     """A private Xvfb with the program running on it."""
 
+    # What the session needs on PATH, and the packages they come from.
+    TOOLS = TOOLS
+    PACKAGES = "xvfb, xdotool, x11-utils, imagemagick"
+
     def __init__(self, program, shots_dir, prefix, scale=None):
         self.program = program
         # The program's QT_SCALE_FACTOR; the user's own is never passed on.
@@ -416,7 +437,8 @@ class Session:
         self.shots_dir = shots_dir
         self.prefix = prefix
         self.shot_count = 0
-        self.xvfb = None
+        # The display server: Xvfb here, a compositor in a subclass. Killed last.
+        self.server = None
         self.app = None
         self.display = None
         self.tmp = tempfile.mkdtemp(prefix=f"tikora-e2e-{prefix}-")
@@ -432,16 +454,16 @@ class Session:
     # Processes
 
     def __enter__(self):
-        self.start_xvfb()
+        self.start_server()
         return self
 
     def __exit__(self, *exc):
         self.close()
         return False
 
-    def start_xvfb(self):
+    def start_server(self):
         read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(
+        self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{self.screen_size[0]}x{self.screen_size[1]}x24",
              "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
@@ -452,7 +474,7 @@ class Session:
         os.set_blocking(read_end, False)
         while not number.endswith(b"\n"):
             check(time.monotonic() < deadline, "Xvfb did not report its display number within 30 s")
-            check(self.xvfb.poll() is None, f"Xvfb exited at start-up with code {self.xvfb.returncode}")
+            check(self.server.poll() is None, f"Xvfb exited at start-up with code {self.server.returncode}")
             try:
                 chunk = os.read(read_end, 64)
             except BlockingIOError:
@@ -550,7 +572,7 @@ class Session:
                               + self.program_output())
 
     def close(self):
-        for process in (*self.helpers, self.app, self.xvfb):
+        for process in (*self.helpers, self.app, self.server):
             if process is None or process.poll() is not None:
                 continue
             try:
@@ -785,7 +807,88 @@ class RootWatcher:
                    if e.startswith("ClientMessage") and "(_NET_WM_STATE)" in e and f"window {wid:#x}," in e)
 
 
-def main(test, description):
+class WaylandSession(Session):
+    """A private headless Weston with the program running on it as a Wayland client. The
+    program logs its Wayland requests and events (WAYLAND_DEBUG) along with its own output.
+    Weston draws with its software renderer, so screenshots show what the program drew."""
+
+    TOOLS = ("weston", "weston-screenshooter", "convert")
+    PACKAGES = "weston, imagemagick"
+    SOCKET = "tikora-e2e"
+
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, **kwargs)
+        # The compositor's socket lives here; the program gets it as its XDG_RUNTIME_DIR.
+        self.runtime_dir = os.path.join(self.tmp, "runtime")
+        os.makedirs(self.runtime_dir, mode=0o700)
+        self.server_log = os.path.join(self.tmp, "weston.log")
+
+    def start_server(self):
+        # The screenshooter protocol is offered to clients only with --debug.
+        env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime_dir)
+        env.pop("WAYLAND_DISPLAY", None)
+        env.pop("DISPLAY", None)
+        log = open(self.server_log, "wb")
+        self.server = subprocess.Popen(
+            ["weston", "--backend=headless-backend.so", f"--socket={self.SOCKET}", "--no-config", "--debug",
+             "--use-pixman", f"--width={self.screen_size[0]}", f"--height={self.screen_size[1]}"],
+            env=env, cwd=self.tmp, stdout=log, stderr=subprocess.STDOUT,
+            preexec_fn=_die_with_parent, start_new_session=True)
+        log.close()
+
+        def listening():
+            check(self.server.poll() is None,
+                  f"weston exited at start-up with code {self.server.returncode}:\n{self.server_output()}")
+            return os.path.exists(os.path.join(self.runtime_dir, self.SOCKET))
+        check(wait_until(listening, 30), f"weston did not listen within 30 s:\n{self.server_output()}")
+        ok(f"weston {self.screen_size[0]}x{self.screen_size[1]} (headless) listening on {self.SOCKET}")
+
+    def server_output(self):
+        try:
+            with open(self.server_log, "rb") as f:
+                return f.read().decode("utf-8", "replace")
+        except OSError:
+            return ""
+
+    def environment(self):
+        env = super().environment()
+        # No X server to fall back to.
+        env.pop("DISPLAY", None)
+        env["WAYLAND_DISPLAY"] = self.SOCKET
+        env["XDG_RUNTIME_DIR"] = self.runtime_dir
+        return env
+
+    def start_program(self, session_bus=False, extra_env=None):
+        env = {"QT_QPA_PLATFORM": "wayland", "WAYLAND_DEBUG": "client"}
+        env.update(extra_env or {})
+        super().start_program(session_bus, env)
+
+    def terminate_program(self, timeout=60):
+        """Sends the program SIGTERM, as a session ending does, and returns its exit status
+        (negative: the signal that ended it), or None if it is still running after timeout."""
+        self.app.send_signal(signal.SIGTERM)
+        try:
+            return self.app.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def screenshot(self, label):
+        """The whole output as Weston composed it, kept in the screenshot folder; returns its path."""
+        self.shot_count += 1
+        path = os.path.join(self.shots_dir, f"{self.prefix}-{self.shot_count:02d}-{label}.png")
+        # The screenshooter writes a file named after the time into its working folder.
+        folder = tempfile.mkdtemp(dir=self.tmp)
+        result = subprocess.run(["weston-screenshooter"], env=self.environment(), cwd=folder,
+                                capture_output=True, text=True, timeout=60)
+        written = glob.glob(os.path.join(folder, "*.png"))
+        check(result.returncode == 0 and len(written) == 1,
+              f"weston-screenshooter failed ({result.returncode}, wrote {written}): {result.stderr.strip()}")
+        shutil.move(written[0], path)
+        shutil.rmtree(folder, ignore_errors=True)
+        return path
+
+
+def main(test, description, session_type=Session):
     """Runs test(session) with the usual command line; exits 0, 1, or SKIP."""
     parser = argparse.ArgumentParser(description=description)
     parser.add_argument("--program", required=True)
@@ -794,9 +897,9 @@ def main(test, description):
     parser.add_argument("--scale", help="QT_SCALE_FACTOR for the program, as on a high-density screen")
     args = parser.parse_args()
 
-    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
+    missing = [tool for tool in session_type.TOOLS if shutil.which(tool) is None]
     if missing:
-        print(f"SKIP: missing tools: {', '.join(missing)} (packages xvfb, xdotool, x11-utils, imagemagick)")
+        print(f"SKIP: missing tools: {', '.join(missing)} (packages {session_type.PACKAGES})")
         return SKIP
     if not os.access(args.program, os.X_OK):
         print(f"FAIL: program {args.program} not found or not executable")
@@ -804,7 +907,7 @@ def main(test, description):
 
     # A timeout's SIGTERM still cleans up.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
-    session = Session(os.path.abspath(args.program), os.path.abspath(args.shots), args.prefix, args.scale)
+    session = session_type(os.path.abspath(args.program), os.path.abspath(args.shots), args.prefix, args.scale)
     try:
         with session:
             test(session)
@@ -825,5 +928,5 @@ def main(test, description):
     return 0
 
 
-def run(test, description):
-    sys.exit(main(test, description))
+def run(test, description, session_type=Session):
+    sys.exit(main(test, description, session_type))

@@ -1,30 +1,14 @@
 """The window tells the desktop which entry it belongs to: its X11 window class is the desktop
 entry's StartupWMClass, so task bars and docks show it under the entry's name and icon."""
 
-import glob
 import os
 
 import e2e_support as e2e
 from e2e_support import check, ok
 
-RESOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "src", "resources")
-
-
-def desktop_entry():
-    """The application id and the [Desktop Entry] keys of the one desktop file."""
-    paths = glob.glob(os.path.join(RESOURCES, "*.desktop"))
-    check(len(paths) == 1, f"expected one desktop entry in {RESOURCES}, found {paths}")
-    keys = {}
-    with open(paths[0], encoding="utf-8") as f:
-        for line in f:
-            key, sep, value = line.strip().partition("=")
-            if sep:
-                keys.setdefault(key, value)
-    return os.path.basename(paths[0])[:-len(".desktop")], keys
-
 
 def test(session):
-    app_id, keys = desktop_entry()
+    app_id, keys = e2e.desktop_entry()
     session.start_program()
     wid = session.find_window(e2e.exact_name(e2e.MAIN_CAPTION), "main window")
 
