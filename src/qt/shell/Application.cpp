@@ -33,9 +33,8 @@ void setUpPlatform()
     // Through shared memory with the X server, Qt waits for a round trip to the server before
     // each such paint (the server may still be reading those pixels), which wakes the program
     // twice more per frame; sending the few kilobytes over the connection instead costs the
-    // program and the server less (see bench/run.sh). The user's own setting wins.
-    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
-        qputenv("QT_XCB_NO_MITSHM", "1");
+    // program and the server less (see bench/run.sh). Qt reads only whether the variable is set.
+    qputenv("QT_XCB_NO_MITSHM", "1");
 }
 
 void setUpApplication(QApplication& app)
