@@ -86,6 +86,15 @@ def _die_with_parent():
         pass
 
 
+def read_log(path):
+    """What a program has written to its log so far; nothing if it has not made one yet."""
+    try:
+        with open(path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+    except OSError:
+        return ""
+
+
 def wait_until(predicate, timeout, interval=0.1):
     """Polls predicate until it returns something true; returns that, or None on timeout."""
     deadline = time.monotonic() + timeout
@@ -560,11 +569,7 @@ class Session:
     def program_output(self):
         if self.final_output is not None:
             return self.final_output
-        try:
-            with open(self.app_log, "rb") as f:
-                return f.read().decode("utf-8", "replace")
-        except OSError:
-            return ""
+        return read_log(self.app_log)
 
     def assert_running(self):
         if self.app is not None and self.app.poll() is not None:
@@ -844,11 +849,7 @@ class WaylandSession(Session):
         ok(f"weston {self.screen_size[0]}x{self.screen_size[1]} (headless) listening on {self.SOCKET}")
 
     def server_output(self):
-        try:
-            with open(self.server_log, "rb") as f:
-                return f.read().decode("utf-8", "replace")
-        except OSError:
-            return ""
+        return read_log(self.server_log)
 
     def environment(self):
         env = super().environment()
