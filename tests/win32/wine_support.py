@@ -12,7 +12,6 @@ generous limit.
 """
 
 import argparse
-import ctypes
 import os
 import queue
 import re
@@ -23,6 +22,10 @@ import sys
 import threading
 import time
 import traceback
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from harness import CheckFailed, check, ok, start_xvfb, wait_until  # noqa: E402
+from harness import die_with_parent as _die_with_parent  # noqa: E402
 
 SCREEN_WIDTH = 1280
 SCREEN_HEIGHT = 800
@@ -38,43 +41,6 @@ SW_MAXIMIZE, SW_MINIMIZE, SW_RESTORE = 3, 6, 9
 VK_RETURN, VK_ESCAPE, VK_SPACE, VK_A, VK_F11 = 0x0D, 0x1B, 0x20, 0x41, 0x7A
 IDOK = 1
 SS_TYPEMASK, SS_ICON = 0x1F, 0x03
-
-
-class CheckFailed(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise CheckFailed(message)
-
-
-_STARTED = time.monotonic()
-
-
-def ok(message):
-    print(f"ok - [{time.monotonic() - _STARTED:5.1f} s] {message}", flush=True)
-
-
-def wait_until(predicate, timeout, interval=0.1):
-    """Polls predicate until it returns something true; returns that, or None on timeout."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() >= deadline:
-            return None
-        time.sleep(interval)
-
-
-def _die_with_parent():
-    # Runs in the child before exec: SIGKILL when the test process goes, even by SIGKILL.
-    try:
-        libc = ctypes.CDLL("libc.so.6", use_errno=True)
-        libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
-    except OSError:
-        pass
 
 
 def arguments(extra=None):
@@ -267,30 +233,7 @@ class Session:
         return False
 
     def start_xvfb(self):
-        read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24",
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            preexec_fn=_die_with_parent, start_new_session=True)
-        os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + 30
-        os.set_blocking(read_end, False)
-        while not number.endswith(b"\n"):
-            check(time.monotonic() < deadline, "Xvfb did not report its display number within 30 s")
-            check(self.xvfb.poll() is None, f"Xvfb exited at start-up with code {self.xvfb.returncode}")
-            try:
-                chunk = os.read(read_end, 64)
-            except BlockingIOError:
-                time.sleep(0.05)
-                continue
-            if not chunk:
-                break
-            number += chunk
-        os.close(read_end)
-        check(number.strip().isdigit(), f"Xvfb gave no display number ({number!r})")
-        self.display = ":" + number.strip().decode()
+        self.xvfb, self.display = start_xvfb(SCREEN_WIDTH, SCREEN_HEIGHT)
 
     def start(self, command, log_name):
         """Starts a Windows program: wine COMMAND..."""

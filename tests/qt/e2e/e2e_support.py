@@ -20,8 +20,11 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 import traceback
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from harness import CheckFailed, check, ok, start_xvfb, wait_until  # noqa: E402
+from harness import die_with_parent as _die_with_parent  # noqa: E402
 
 SCREEN_WIDTH = 1280
 SCREEN_HEIGHT = 800
@@ -43,10 +46,6 @@ def exact_name(name):
     return "^" + re.escape(name) + "$"
 
 
-class CheckFailed(Exception):
-    pass
-
-
 class Skipped(Exception):
     """A tool the test needs beyond the usual ones is missing."""
 
@@ -64,28 +63,6 @@ def desktop_entry():
     return os.path.basename(paths[0])[:-len(".desktop")], keys
 
 
-def check(condition, message):
-    if not condition:
-        raise CheckFailed(message)
-
-
-_STARTED = time.monotonic()
-
-
-def ok(message):
-    print(f"ok - [{time.monotonic() - _STARTED:5.1f} s] {message}", flush=True)
-
-
-def _die_with_parent():
-    # Runs in the child before exec: SIGKILL when the test process goes, even by SIGKILL.
-    try:
-        libc = ctypes.CDLL("libc.so.6", use_errno=True)
-        PR_SET_PDEATHSIG = 1
-        libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
-    except OSError:
-        pass
-
-
 def read_log(path):
     """What a program has written to its log so far; nothing if it has not made one yet."""
     try:
@@ -93,21 +70,6 @@ def read_log(path):
             return f.read().decode("utf-8", "replace")
     except OSError:
         return ""
-
-
-def wait_until(predicate, timeout, interval=0.1):
-    """Polls predicate until it returns something true; returns that, or None on timeout."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() >= deadline:
-            return None
-        time.sleep(interval)
-
-
-# --- pictures ---------------------------------------------------------------------------
 
 
 class Picture:
@@ -471,30 +433,7 @@ class Session:
         return False
 
     def start_server(self):
-        read_end, write_end = os.pipe()
-        self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{self.screen_size[0]}x{self.screen_size[1]}x24",
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            preexec_fn=_die_with_parent, start_new_session=True)
-        os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + 30
-        os.set_blocking(read_end, False)
-        while not number.endswith(b"\n"):
-            check(time.monotonic() < deadline, "Xvfb did not report its display number within 30 s")
-            check(self.server.poll() is None, f"Xvfb exited at start-up with code {self.server.returncode}")
-            try:
-                chunk = os.read(read_end, 64)
-            except BlockingIOError:
-                time.sleep(0.05)
-                continue
-            if not chunk:
-                break
-            number += chunk
-        os.close(read_end)
-        check(number.strip().isdigit(), f"Xvfb gave no display number ({number!r})")
-        self.display = ":" + number.strip().decode()
+        self.server, self.display = start_xvfb(*self.screen_size)
         ok(f"Xvfb {self.screen_size[0]}x{self.screen_size[1]} running on display {self.display}")
 
     def start_window_manager(self, timeout=30):
