@@ -126,6 +126,32 @@ watch_cpu() {
     last_xvfb_share=$xs
 }
 
+# The window of process $pid, waited for; kills the process and fails if none appears.
+window_of_pid() {
+    local what=$1
+    wid=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
+    if [[ -z $wid ]]; then
+        echo "  $what window did not appear" >&2
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+        return 1
+    fi
+}
+
+# Starts the count in window $wid. Start has the focus when the window opens: a space presses
+# it. Should the count not be running after that, the button is clicked instead.
+start_counting() {
+    xdotool windowfocus --sync "$wid" 2>/dev/null
+    xdotool key space
+    sleep 1
+    watch_cpu 1 "check" >/dev/null
+    if ((last_program_ticks == 0)); then
+        echo "  (space did not start the count; clicking Start)"
+        xdotool mousemove --window "$wid" 708 456 click 1
+        sleep 1
+    fi
+}
+
 # Runs inside xvfb-run: the clock at its design size, then at 1920x1080.
 cpu_inner() {
     xpid=$(xvfb_pid)
@@ -138,30 +164,14 @@ cpu_inner() {
     env "${extra[@]}" "$program" >/tmp/tikora-bench-cpu.$$.log 2>&1 &
     pid=$!
     local wid
-    wid=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
-    if [[ -z $wid ]]; then
-        echo "  the clock's window did not appear" >&2
-        kill "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-        return 1
-    fi
+    window_of_pid "the clock's" || return 1
     sleep 1
     eval "$(xdotool getwindowgeometry --shell "$wid")"
     echo "  window $wid ${WIDTH}x${HEIGHT} at $X,$Y; program pid $pid, Xvfb pid $xpid"
 
     watch_cpu "$idle_seconds" "idle, ${WIDTH}x${HEIGHT}"
 
-    # Start has the focus when the window opens: a space presses it. Should the count not be
-    # running after that, the button is clicked instead.
-    xdotool windowfocus --sync "$wid" 2>/dev/null
-    xdotool key space
-    sleep 1
-    watch_cpu 1 "check" >/dev/null
-    if ((last_program_ticks == 0)); then
-        echo "  (space did not start the count; clicking Start)"
-        xdotool mousemove --window "$wid" 708 456 click 1
-        sleep 1
-    fi
+    start_counting
 
     watch_cpu "$cpu_seconds" "counting, ${WIDTH}x${HEIGHT}"
 
@@ -201,22 +211,10 @@ compare_inner() {
             "$build/bench/bench_qlabel_clock" >/dev/null 2>&1 &
         fi
         pid=$!
-        wid=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
-        if [[ -z $wid ]]; then
-            echo "  the $clock clock's window did not appear" >&2
-            kill "$pid" 2>/dev/null
-            wait "$pid" 2>/dev/null
-            return 1
-        fi
+        window_of_pid "the $clock clock's" || return 1
         sleep 1
         if [[ $clock == tikora ]]; then
-            xdotool windowfocus --sync "$wid" 2>/dev/null
-            xdotool key space
-            sleep 1
-            watch_cpu 1 "check" >/dev/null
-            if ((last_program_ticks == 0)); then
-                xdotool mousemove --window "$wid" 708 456 click 1
-            fi
+            start_counting
         fi
         if [[ $size != 765x510 ]]; then
             xdotool windowsize "$wid" "$width" "$height"
