@@ -3,6 +3,7 @@
 #include "Accessibility.h"
 #include "BoldTextStyle.h"
 #include "Conversions.h"
+#include "FontChains.h"
 #include "Fonts.h"
 #include "Identity.h"
 
@@ -57,7 +58,7 @@ void setUpApplication(QApplication& app)
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(translator);
 
-    forms::installFontSubstitutes();
+    forms::installFontSubstitutes(fonts::kChains);
     // Over the style the user chose, if any; the application takes it over.
     QApplication::setStyle(new forms::BoldTextStyle(QApplication::style()->name()));
     forms::installAccessibility();

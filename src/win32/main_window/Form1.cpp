@@ -323,7 +323,7 @@ void Form1::createControls()
 void Form1::setControlFont(Control& c, double points)
 {
     c.points = points;
-    c.font = forms::makeFont(c.spec->font ? *c.spec->font : *form1::kForm.font, points, dpi_);
+    c.font = forms::makeFont(c.spec->font ? *c.spec->font : *form1::kForm.font, points, dpi_, fontFaces_);
     if (c.hwnd)
         SendMessageW(c.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(c.font.get()), TRUE);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Countdown.h"
+#include "FontChains.h"
+#include "Fonts.h"
 #include "Form1Description.h"
 #include "Gdi.h"
 #include "Pictures.h"
@@ -30,6 +32,8 @@ public:
     ~Form1() override;
 
     HWND window() const { return hwnd_; }
+    // The faces chosen for the fonts the windows name, once for the program's run.
+    const forms::FontFaces& fontFaces() const { return fontFaces_; }
     void show(int showCommand);
     // Runs the program until the window is closed.
     int run();
@@ -85,6 +89,7 @@ private:
     void showInformation(std::string_view text) override;
 
     HINSTANCE instance_;
+    forms::FontFaces fontFaces_{fonts::kChains};
     HWND hwnd_ = nullptr;
     UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
     std::vector<Control> controls_;

@@ -170,7 +170,7 @@ LRESULT Form2::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
             const RECT r = place(*child.spec, dpi);
             MoveWindow(child.hwnd, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
             if (child.spec->font) {
-                forms::Font font = forms::makeFont(*child.spec->font, dpi);
+                forms::Font font = forms::makeFont(*child.spec->font, dpi, mainWindow_.fontFaces());
                 SendMessageW(child.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
                 child.font = std::move(font);
             }
@@ -258,7 +258,7 @@ void Form2::createControls()
         if (control) {
             children_.push_back({spec, control, {}});
             if (spec->font) {
-                children_.back().font = forms::makeFont(*spec->font, dpi);
+                children_.back().font = forms::makeFont(*spec->font, dpi, mainWindow_.fontFaces());
                 SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(children_.back().font.get()), FALSE);
             }
         }

@@ -9,20 +9,19 @@
 
 namespace tikora::forms {
 
-void installFontSubstitutes()
+void installFontSubstitutes(std::span<const FontChain> chains)
 {
-    struct Substitute {
-        const char* face;
-        const char* substitutes;
-    };
-    static constexpr Substitute kSubstitutes[] = {
-        {"隶书", "AR PL KaitiM GB"},
-        {"楷体_GB2312", "AR PL KaitiM GB"},
-        {"宋体", "AR PL SungtiL GB"},
-        {"Microsoft Sans Serif", "Liberation Sans"},
-    };
-    for (const auto& s : kSubstitutes)
-        QFont::insertSubstitution(QString::fromUtf8(s.face), QString::fromUtf8(s.substitutes));
+    // Installed families by their own names only: fontconfig's aliases would answer for
+    // faces that are not there ("Arial" for Liberation Sans).
+    const QStringList families = QFontDatabase::families();
+    for (const FontChain& chain : chains) {
+        const std::string_view chosen = chooseFace(chain, [&families](std::string_view face) {
+            return families.contains(QString::fromUtf8(face.data(), qsizetype(face.size())), Qt::CaseInsensitive);
+        });
+        if (chosen != chain.face)
+            QFont::insertSubstitution(QString::fromUtf8(chain.face),
+                                      QString::fromUtf8(chosen.data(), qsizetype(chosen.size())));
+    }
 }
 
 bool hasBoldFace(const QString& family)

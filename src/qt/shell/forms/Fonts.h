@@ -1,14 +1,17 @@
 #pragma once
 
+#include "FontFallback.h"
+
+#include <span>
+
 class QFont;
 class QString;
 
 namespace tikora::forms {
 
-// The windows name Windows font faces; where those are missing, the substitutes from the
-// installed Chinese and metric-compatible Latin fonts take their place, inside this program
-// only.
-void installFontSubstitutes();
+// The windows name Windows font faces; where one is missing, the first installed face of its
+// chain takes its place, inside this program only.
+void installFontSubstitutes(std::span<const FontChain> chains);
 
 // Pixel size above which Qt no longer caches rendered glyphs: it draws larger ones from their
 // outlines every time, and stops thickening a face that has no bold of its own.
