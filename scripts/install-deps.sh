@@ -39,6 +39,8 @@ packages=(
   # its tests under Wine: 64-bit Wine with its own fonts (title bars, dialogs), a Chinese locale
   # made with localedef, and a CJK font for the program's Chinese faces
   wine wine64 fonts-wine locales fonts-wqy-microhei fontconfig
+  # the Windows faces of the Wine prefix, renamed copies of the free ones
+  python3-fonttools
 )
 
 missing=()

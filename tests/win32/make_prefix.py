@@ -3,9 +3,11 @@
 
 A zh_CN.UTF-8 locale is built with localedef into a private folder (LOCPATH points Wine at
 it), so that Wine takes Chinese (PRC) as the user's locale and code page 936 for the program's
-texts; `wineboot --init` makes the prefix and `wineserver -w` waits until it is written. The
-program's Chinese faces (宋体, 隶书, 楷体_GB2312) are mapped to the CJK font from
-fonts-wqy-microhei, which Wine finds through fontconfig. The tests run without a window
+texts; `wineboot --init` makes the prefix and `wineserver -w` waits until it is written.
+C:\windows\Fonts gets the Chinese faces of a Chinese Windows 10 PC without Office, as far as the
+program's fonts go: 宋体 (SimSun) and 楷体 (KaiTi), made from Debian's free Song and Kai faces
+under those names; 隶书, its look-alike 华文隶书 and the old name 楷体_GB2312 are missing, as on
+such a PC. Wine sees the Linux fonts too, through fontconfig. The tests run without a window
 manager, so Wine is told to manage its windows itself: it then draws their frames and title
 bars, and maximising and minimising change the real X windows.
 """
@@ -18,17 +20,13 @@ import time
 
 from wine_support import Prefix, check, main, need_tools, ok, windows_path
 
-CJK_FONT = "WenQuanYi Micro Hei"
-CHINESE_FACES = ("宋体", "隶书", "楷体_GB2312", "SimSun", "NSimSun", "KaiTi", "SimHei",
-                 "Microsoft YaHei")
+# File in C:\windows\Fonts, the free face it is made from, its English and Chinese names.
+WINDOWS_FACES = (
+    ("simsun.ttf", "/usr/share/fonts/truetype/arphic-gbsn00lp/gbsn00lp.ttf", "SimSun", "宋体"),
+    ("simkai.ttf", "/usr/share/fonts/truetype/arphic-gkai00mp/gkai00mp.ttf", "KaiTi", "楷体"),
+)
 
 SETTINGS = r"""Windows Registry Editor Version 5.00
-
-[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
-{replacements}
-
-[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes]
-{replacements}
 
 [HKEY_CURRENT_USER\Control Panel\International]
 "Locale"="00000804"
@@ -46,11 +44,27 @@ def run(step, command, env, timeout):
     return time.monotonic() - started
 
 
+def install_face(source, target, english, chinese):
+    """Copies a TrueType font under a Windows face's names: English, and Chinese (PRC)."""
+    try:
+        from fontTools.ttLib import TTFont
+    except ImportError:
+        check(False, "fontTools is missing (Debian package python3-fonttools)")
+    check(os.path.isfile(source), f"{source} is missing (scripts/install-deps.sh installs it)")
+    font = TTFont(source)
+    names = font["name"]
+    names.names = []
+    for language, family in ((0x409, english), (0x804, chinese)):
+        names.setName(family, 1, 3, 1, language)
+        names.setName("Regular", 2, 3, 1, language)
+        names.setName(family, 4, 3, 1, language)
+    names.setName(english, 6, 3, 1, 0x409)
+    font.save(target)
+
+
 def body(options):
-    need_tools("localedef", "wine", "wineboot", "wineserver", "fc-list")
+    need_tools("localedef", "wine", "wineboot", "wineserver")
     prefix = Prefix(options.work)
-    fonts = subprocess.run(["fc-list", ":", "family"], capture_output=True, text=True).stdout
-    check(CJK_FONT in fonts, f"the font '{CJK_FONT}' is not installed (Debian package fonts-wqy-microhei)")
 
     if os.path.isdir(prefix.path):
         # A wineserver of an earlier run may still hold the old prefix.
@@ -70,16 +84,21 @@ def body(options):
     check(os.path.isdir(prefix.drive_c("windows", "system32")), "wineboot made no C:\\windows\\system32")
     ok(f"Wine prefix made in {seconds:.1f} s")
 
-    replacements = "\n".join(f'"{face}"="{CJK_FONT}"' for face in CHINESE_FACES)
     with tempfile.TemporaryDirectory(prefix="tikora-wine-") as folder:
         reg = os.path.join(folder, "settings.reg")
         with open(reg, "w", encoding="utf-16", newline="\r\n") as f:
-            f.write(SETTINGS.format(replacements=replacements))
+            f.write(SETTINGS)
         seconds = run("regedit", ["wine", "regedit", "/S", windows_path(reg)], env, 300)
         seconds += run("wineserver -w", ["wineserver", "-w"], env, 300)
     with open(os.path.join(prefix.path, "user.reg"), encoding="utf-8", errors="replace") as f:
-        check("WenQuanYi" in f.read(), "the font replacements did not reach the prefix's registry")
-    ok(f"Chinese faces mapped to {CJK_FONT} in {seconds:.1f} s")
+        check('"Locale"="00000804"' in f.read(), "the settings did not reach the prefix's registry")
+    ok(f"Chinese (PRC) set as the user's locale in {seconds:.1f} s")
+
+    started = time.monotonic()
+    for file, source, english, chinese in WINDOWS_FACES:
+        install_face(source, prefix.drive_c("windows", "Fonts", file), english, chinese)
+    ok(f"faces {', '.join(f'{c} ({e})' for _, _, e, c in WINDOWS_FACES)} installed in "
+       f"{time.monotonic() - started:.1f} s")
 
 
 if __name__ == "__main__":

@@ -2,8 +2,8 @@
 
 The Wine prefix lives in the test build folder (--work) and is made once per test run by
 make_prefix.py: a zh_CN.UTF-8 locale built with localedef into a private folder (LOCPATH),
-so that Wine runs with the Chinese code page, and the CJK font named for the program's
-Chinese faces. Each test starts its own Xvfb (no window manager: Wine draws the frames
+so that Wine runs with the Chinese code page, and the Chinese faces of a Chinese Windows PC
+without Office. Each test starts its own Xvfb (no window manager: Wine draws the frames
 itself) and the probe (tikora-probe.exe) that reads and drives windows from inside the
 same prefix.
 

@@ -26,6 +26,13 @@
 //                           ROOT is HKLM or HKCU; without NAME, whether the key exists
 //   ticks HWND BUTTON N     clicks BUTTON and prints, for each of the next N changes of HWND's
 //                           text, the milliseconds since the click and the new text
+//   inspect HWND REQUEST    asks tikora-probe-hook.dll, hooked into HWND's thread, what only
+//                           HWND's process can see (requests: see hook.cpp)
+//   dpichanged HWND DPI X Y W H
+//                           sends WM_DPICHANGED with DPI and the suggested window rectangle, as
+//                           Windows does when the scaling changes; the rectangle is written into
+//                           HWND's process, where the message's pointer must lead
+//   syscommand HWND SC      sends WM_SYSCOMMAND with SC and prints the result
 //   quit
 #include <windows.h>
 // After windows.h, which it needs.
@@ -35,6 +42,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -326,6 +334,101 @@ bool WatchTicks(HWND label, HWND button, int count, std::string& error)
     return true;
 }
 
+// The hook of each thread asked so far, installed once and kept while the probe runs.
+HHOOK HookThread(DWORD thread, std::string& error)
+{
+    static std::map<DWORD, HHOOK> hooks;
+    static HMODULE module = [] {
+        wchar_t path[MAX_PATH] = {};
+        GetModuleFileNameW(nullptr, path, MAX_PATH);
+        std::wstring folder(path);
+        folder.resize(folder.find_last_of(L"\\/") + 1);
+        return LoadLibraryW((folder + L"tikora-probe-hook.dll").c_str());
+    }();
+    if (const auto it = hooks.find(thread); it != hooks.end())
+        return it->second;
+    // Through void (*)(): GetProcAddress knows nothing of the function's type.
+    const auto proc =
+        module ? reinterpret_cast<HOOKPROC>(reinterpret_cast<void (*)()>(GetProcAddress(module, "InspectHook")))
+               : nullptr;
+    if (!proc) {
+        error = "tikora-probe-hook.dll or its InspectHook not found";
+        return nullptr;
+    }
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, proc, module, thread);
+    if (!hook)
+        error = "SetWindowsHookEx failed (" + std::to_string(GetLastError()) + ")";
+    else
+        hooks[thread] = hook;
+    return hook;
+}
+
+bool Inspect(HWND hwnd, const std::string& request, std::string& error)
+{
+    constexpr DWORD kSharedChars = 16384;
+    if (!HookThread(GetWindowThreadProcessId(hwnd, nullptr), error))
+        return false;
+    const std::wstring name = L"Local\\TikoraProbe." + std::to_wstring(GetCurrentProcessId());
+    HANDLE shared = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kSharedChars * sizeof(wchar_t),
+                                       name.c_str());
+    auto* text =
+        shared ? static_cast<wchar_t*>(MapViewOfFile(shared, FILE_MAP_WRITE | FILE_MAP_READ, 0, 0, 0)) : nullptr;
+    if (!text) {
+        error = "no shared memory";
+        if (shared)
+            CloseHandle(shared);
+        return false;
+    }
+    const std::wstring wide = Wide(request);
+    wmemcpy(text, wide.c_str(), wide.size());
+    text[wide.size()] = L'\0';
+    static const UINT message = RegisterWindowMessageW(L"TikoraProbeInspect");
+    DWORD_PTR result = 0;
+    const bool answered =
+        SendMessageTimeoutW(hwnd, message, GetCurrentProcessId(), 0, SMTO_ABORTIFHUNG, kSendTimeoutMs, &result) != 0;
+    const std::wstring answer(text, wcsnlen(text, kSharedChars - 1));
+    UnmapViewOfFile(text);
+    CloseHandle(shared);
+    if (!answered) {
+        error = "the window did not answer";
+        return false;
+    }
+    if (answer == wide) {
+        error = "the hook did not run in the window's process";
+        return false;
+    }
+    if (answer.rfind(L"! ", 0) == 0) {
+        error = Utf8(answer.substr(2));
+        return false;
+    }
+    Write(Utf8(answer));
+    return true;
+}
+
+bool SendDpiChanged(HWND hwnd, int dpi, const RECT& suggested, std::string& error)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(hwnd, &process);
+    HANDLE target = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, process);
+    if (!target) {
+        error = "OpenProcess failed";
+        return false;
+    }
+    void* remote = VirtualAllocEx(target, nullptr, sizeof suggested, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    SIZE_T written = 0;
+    bool ok = remote && WriteProcessMemory(target, remote, &suggested, sizeof suggested, &written);
+    DWORD_PTR result = 0;
+    if (ok)
+        ok = SendMessageTimeoutW(hwnd, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(remote),
+                                 SMTO_ABORTIFHUNG, kSendTimeoutMs, &result) != 0;
+    if (remote)
+        VirtualFreeEx(target, remote, 0, MEM_RELEASE);
+    CloseHandle(target);
+    if (!ok)
+        error = "WM_DPICHANGED could not be sent";
+    return ok;
+}
+
 bool Run(const Words& words, std::string& error)
 {
     const auto& w = words.items;
@@ -401,6 +504,24 @@ bool Run(const Words& words, std::string& error)
     }
     if (command == "reg")
         return ReadRegistry(w[1], words.rest(2), error);
+    if (command == "inspect" && need(2))
+        return Inspect(hwnd, words.rest(2), error);
+    if (command == "dpichanged" && need(6)) {
+        const RECT suggested{std::atoi(w[3].c_str()), std::atoi(w[4].c_str()),
+                             std::atoi(w[3].c_str()) + std::atoi(w[5].c_str()),
+                             std::atoi(w[4].c_str()) + std::atoi(w[6].c_str())};
+        return SendDpiChanged(hwnd, std::atoi(w[2].c_str()), suggested, error);
+    }
+    if (command == "syscommand" && need(2)) {
+        DWORD_PTR result = 0;
+        if (!SendMessageTimeoutW(hwnd, WM_SYSCOMMAND, std::strtoul(w[2].c_str(), nullptr, 0), 0, SMTO_ABORTIFHUNG,
+                                 kSendTimeoutMs, &result)) {
+            error = "WM_SYSCOMMAND was not answered";
+            return false;
+        }
+        Write(std::to_string(result));
+        return true;
+    }
     if (command == "ticks" && need(3))
         return WatchTicks(hwnd, ParseHwnd(w[2]), std::atoi(w[3].c_str()), error);
     if (error.empty())
