@@ -566,7 +566,12 @@ void Form1::setTimerInterval(Timer which, int milliseconds)
 
 void Form1::showInformation(std::string_view text)
 {
-    forms::showInformation(hwnd_, text);
+    // One time-up box at a time, whatever reaches Start while it is open.
+    if (informationShown_)
+        return;
+    informationShown_ = true;
+    forms::showInformationOverAll(hwnd_, text);
+    informationShown_ = false;
 }
 
 void Form1::setTitleFontSize(double points)

@@ -117,6 +117,7 @@ private:
 
     HWND focused_ = nullptr;
     HACCEL shortcuts_ = nullptr;
+    bool informationShown_ = false;
 
     // Full screen: the frame style and placement to go back to.
     bool fullScreen_ = false;

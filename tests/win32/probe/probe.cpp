@@ -17,6 +17,10 @@
 //   key HWND VK             posts WM_KEYDOWN and WM_KEYUP of a virtual key to a window
 //   type HWND VK            brings HWND's top-level window to the front and sends the key as
 //                           real keyboard input (SendInput), so it goes where the focus is
+//   mouse X Y               a left click at X, Y on the screen, as real mouse input (SendInput):
+//                           it goes to whatever window is there, and nowhere if that window is
+//                           disabled
+//   owner HWND              the window's owner, 0 for none
 //   settext HWND TEXT       WM_SETTEXT
 //   show HWND N             ShowWindowAsync with SW_ value N
 //   clientsize HWND W H     resizes the window so that its client area is W x H
@@ -249,6 +253,24 @@ bool TypeKey(HWND hwnd, WORD vk, std::string& error)
     return true;
 }
 
+bool Click(int x, int y, std::string& error)
+{
+    if (!SetCursorPos(x, y)) {
+        error = "SetCursorPos failed";
+        return false;
+    }
+    INPUT inputs[2] = {};
+    inputs[0].type = INPUT_MOUSE;
+    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    inputs[1].type = INPUT_MOUSE;
+    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    if (SendInput(2, inputs, sizeof(INPUT)) != 2) {
+        error = "SendInput failed";
+        return false;
+    }
+    return true;
+}
+
 bool ReadRegistry(const std::string& path, const std::string& name, std::string& error)
 {
     const size_t slash = path.find('\\');
@@ -451,6 +473,8 @@ bool Run(const Words& words, std::string& error)
     }
     if (!need(1))
         return false;
+    if (command == "mouse" && need(2))
+        return Click(std::atoi(w[1].c_str()), std::atoi(w[2].c_str()), error);
     const HWND hwnd = ParseHwnd(w[1]);
     if (command != "reg" && !IsWindow(hwnd)) {
         error = "no such window " + w[1];
@@ -462,6 +486,10 @@ bool Run(const Words& words, std::string& error)
     }
     if (command == "window")
         return Describe(hwnd, error);
+    if (command == "owner") {
+        Write(Hex(GetWindow(hwnd, GW_OWNER)));
+        return true;
+    }
     if (command == "text") {
         Write(Field(TextOf(hwnd)));
         return true;

@@ -20,6 +20,35 @@ void showWarning(HWND owner, std::string_view text)
     MessageBoxW(owner, widen(text).c_str(), widen(kApplicationTitle).c_str(), MB_ICONWARNING | MB_OK);
 }
 
+void showInformationOverAll(HWND mainWindow, std::string_view text)
+{
+    HWND owner = GetLastActivePopup(mainWindow);
+    if (!owner || !IsWindowVisible(owner))
+        owner = mainWindow;
+    // The box disables only its owner; the rest of this thread's windows are disabled here, as a
+    // task-modal box would, and only those that were enabled are enabled again.
+    struct Scope {
+        HWND owner;
+        std::vector<HWND> disabled;
+    } scope{owner, {}};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM data) -> BOOL {
+            auto& s = *reinterpret_cast<Scope*>(data);
+            if (window != s.owner && IsWindowVisible(window) && IsWindowEnabled(window))
+                s.disabled.push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&scope));
+    for (HWND window : scope.disabled)
+        EnableWindow(window, FALSE);
+    showInformation(owner, text);
+    for (HWND window : scope.disabled) {
+        if (IsWindow(window))
+            EnableWindow(window, TRUE);
+    }
+}
+
 std::wstring choosePictureFile(HWND owner)
 {
     // One entry: its description, then its patterns separated by semicolons, each ending in a
