@@ -56,6 +56,7 @@ def body(options):
         s.probe.ask("click", s.child_by_text(hwnd, "自定义设置", "button").hwnd)
         dialog = s.find_window(SETTINGS_CAPTION, "settings dialog")
         check_fonts(s, dialog, SETTINGS, "settings dialog")
+        s.screenshot("settings")
         frame = [c for c in s.children(dialog) if c.cls.lower() == "button" and c.text == SETTINGS_CAPTION]
         check(frame and font_of(s, frame[0].hwnd)[0] == "宋体", "the group box is not drawn in 宋体")
 

@@ -292,10 +292,7 @@ void Form1::createControls()
         case forms::Kind::CommandButton:
             c.hwnd = CreateWindowExW(0, WC_BUTTONW, c.text.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
                                      x, y, w, h, hwnd_, id, instance_, nullptr);
-            if (c.spec->picture) {
-                c.icon = forms::toIcon(forms::resourcePicture(instance_, builtInPicture(c.spec->picture)));
-                SendMessageW(c.hwnd, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(c.icon.get()));
-            }
+            setButtonPicture(c);
             break;
         case forms::Kind::Label:
             c.hwnd = CreateWindowExW(WS_EX_TRANSPARENT, WC_STATICW, c.text.c_str(),
@@ -326,6 +323,13 @@ void Form1::setControlFont(Control& c, double points)
     c.font = forms::makeFont(c.spec->font ? *c.spec->font : *form1::kForm.font, points, dpi_, fontFaces_);
     if (c.hwnd)
         SendMessageW(c.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(c.font.get()), TRUE);
+}
+
+void Form1::setButtonPicture(Control& c)
+{
+    if (c.hwnd && c.spec->kind == forms::Kind::CommandButton && c.spec->picture)
+        c.pictures =
+            forms::setButtonPicture(c.hwnd, forms::resourcePicture(instance_, builtInPicture(c.spec->picture)), dpi_);
 }
 
 void Form1::Form_Load()
@@ -667,6 +671,7 @@ void Form1::onDpiChanged(UINT dpi, const RECT& suggested)
     for (Control& c : controls_) {
         if (c.font)
             setControlFont(c, c.points);
+        setButtonPicture(c);
     }
     SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                  suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ButtonPicture.h"
 #include "Countdown.h"
 #include "FontChains.h"
 #include "Fonts.h"
@@ -52,7 +53,7 @@ private:
         HWND hwnd = nullptr; // none for a timer and the image
         RECT rect{};         // in client pixels
         forms::Font font;
-        forms::Icon icon; // a button's picture
+        forms::ImageList pictures; // a button's picture, at the window's dpi
         double points = 0;
         std::wstring text;
     };
@@ -71,6 +72,7 @@ private:
 
     void createControls();
     void setControlFont(Control& control, double points);
+    void setButtonPicture(Control& control);
     Control& control(const char* name);
     Control& label(countdown::Label label);
     forms::Timer& timer(countdown::Timer timer);

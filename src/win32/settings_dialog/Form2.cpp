@@ -175,6 +175,7 @@ LRESULT Form2::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
                 child.font = std::move(font);
             }
         }
+        setButtonPictures(dpi);
         const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
         SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                      suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -225,10 +226,6 @@ void Form2::createControls()
             control = CreateWindowExW(0, WC_BUTTONW, text.c_str(),
                                       WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS | BS_PUSHBUTTON, x, y, w, h,
                                       hwnd_, menu, instance_, nullptr);
-            if (spec->picture) {
-                comokIcon_ = forms::toIcon(forms::resourcePicture(instance_, builtInPicture(spec->picture)));
-                SendMessageW(control, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(comokIcon_.get()));
-            }
             if (std::strcmp(spec->name, "Comok") == 0)
                 comok_ = control;
             else if (std::strcmp(spec->name, "Comimg") == 0)
@@ -262,6 +259,16 @@ void Form2::createControls()
                 SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(children_.back().font.get()), FALSE);
             }
         }
+    }
+    setButtonPictures(dpi);
+}
+
+void Form2::setButtonPictures(UINT dpi)
+{
+    for (const Child& child : children_) {
+        if (child.hwnd == comok_ && child.spec->picture)
+            comokPictures_ = forms::setButtonPicture(
+                child.hwnd, forms::resourcePicture(instance_, builtInPicture(child.spec->picture)), dpi);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ButtonPicture.h"
 #include "Form2Description.h"
 #include "Gdi.h"
 
@@ -30,6 +31,7 @@ private:
     LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);
 
     void createControls();
+    void setButtonPictures(UINT dpi);
     void Comimg_Click();
     void Comok_Click();
     void unload();
@@ -47,7 +49,7 @@ private:
         forms::Font font;
     };
     std::vector<Child> children_;
-    forms::Icon comokIcon_;
+    forms::ImageList comokPictures_;
     bool open_ = false;
 
     // The path the file dialog returned.

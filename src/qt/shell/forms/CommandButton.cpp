@@ -1,6 +1,8 @@
 #include "CommandButton.h"
 
 #include <QPainter>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 namespace tikora::forms {
 
@@ -9,6 +11,8 @@ namespace {
 // The focus frame: this far inside the shown part, this thick.
 constexpr int kFocusInset = 3;
 constexpr int kFocusWidth = 2;
+// Between the picture and the text.
+constexpr int kPictureGap = 1;
 
 } // namespace
 
@@ -22,9 +26,56 @@ QRect CommandButton::shownArea() const
     return area;
 }
 
+// The picture and the text are stacked and centred as one block; the text's height is that of
+// its inked part, so that a face with a tall line spacing does not push the block apart.
+QRect CommandButton::pictureArea() const
+{
+    const QRect shown = shownArea();
+    const QSize picture = iconSize();
+    const int textHeight = fontMetrics().tightBoundingRect(text()).height();
+    const int block = picture.height() + kPictureGap + textHeight;
+    return {shown.left() + (shown.width() - picture.width()) / 2, shown.top() + (shown.height() - block) / 2,
+            picture.width(), picture.height()};
+}
+
+QRect CommandButton::textArea() const
+{
+    const QRect shown = shownArea();
+    const QRect picture = pictureArea();
+    const QRect inked = fontMetrics().tightBoundingRect(text());
+    const int width = fontMetrics().horizontalAdvance(text());
+    // Placed by its inked part: the ink starts this far below the line's top.
+    const int top = picture.bottom() + 1 + kPictureGap - (fontMetrics().ascent() + inked.top());
+    return {shown.left() + (shown.width() - width) / 2, top, width, fontMetrics().height()};
+}
+
+void CommandButton::paintGraphical()
+{
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QIcon picture = option.icon;
+    option.text.clear();
+    option.icon = QIcon();
+    painter.drawControl(QStyle::CE_PushButtonBevel, option);
+
+    // Pressed, the contents move as the style moves a label.
+    QPoint shift;
+    if (option.state & (QStyle::State_Sunken | QStyle::State_On))
+        shift = {style()->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &option, this),
+                 style()->pixelMetric(QStyle::PM_ButtonShiftVertical, &option, this)};
+    const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
+    picture.paint(&painter, pictureArea().translated(shift), Qt::AlignCenter, mode);
+    painter.drawItemText(textArea().translated(shift), Qt::AlignCenter | Qt::TextShowMnemonic, palette(), isEnabled(),
+                         text(), QPalette::ButtonText);
+}
+
 void CommandButton::paintEvent(QPaintEvent* event)
 {
-    QPushButton::paintEvent(event);
+    if (icon().isNull())
+        QPushButton::paintEvent(event);
+    else
+        paintGraphical();
     if (!hasFocus())
         return;
     const QRect frame = shownArea().adjusted(kFocusInset, kFocusInset, -kFocusInset, -kFocusInset);

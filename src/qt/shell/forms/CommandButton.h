@@ -7,10 +7,18 @@ namespace tikora::forms {
 // A command button whose keyboard focus shows inside the part of it that its window shows: the
 // style's focus frame runs along the button's edge, which may lie outside the window (the main
 // window's buttons overhang its edge by design).
+//
+// A button with a picture is a graphical one: the picture is centred above the text, the two
+// together centred in the shown part, where a plain push button would put the picture beside
+// the text and cut both at the design size.
 class CommandButton : public QPushButton {
     Q_OBJECT
 public:
     CommandButton(const QString& text, QWidget* parent);
+
+    // Where a graphical button draws its picture and its text, in its own coordinates.
+    QRect pictureArea() const;
+    QRect textArea() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -18,6 +26,7 @@ protected:
 private:
     // The button's part inside its parent, in its own coordinates.
     QRect shownArea() const;
+    void paintGraphical();
 };
 
 } // namespace tikora::forms
