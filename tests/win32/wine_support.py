@@ -197,12 +197,13 @@ class Window:
 
 
 class Session:
-    """A private Xvfb with the probe running in the run's prefix."""
+    """A private Xvfb of `screen` size with the probe running in the run's prefix, or in `prefix`."""
 
-    def __init__(self, options, name):
+    def __init__(self, options, name, screen=(SCREEN_WIDTH, SCREEN_HEIGHT), prefix=None):
         self.options = options
         self.name = name
-        self.prefix = Prefix(options.work)
+        self.screen = screen
+        self.prefix = prefix or Prefix(options.work)
         self.build = os.path.abspath(options.windows_build)
         self.shots = options.shots
         self.xvfb = None
@@ -225,7 +226,7 @@ class Session:
         self.env = self.prefix.environment(self.display)
         self.probe = Probe(os.path.join(self.build, "tests", "tikora-probe.exe"), self.env)
         self.probe.ask("top", timeout=120)
-        ok(f"Wine running on Xvfb {self.display}, {SCREEN_WIDTH}x{SCREEN_HEIGHT}")
+        ok(f"Wine running on Xvfb {self.display}, {self.screen[0]}x{self.screen[1]}")
         return self
 
     def __exit__(self, *exc):
@@ -233,7 +234,7 @@ class Session:
         return False
 
     def start_xvfb(self):
-        self.xvfb, self.display = start_xvfb(SCREEN_WIDTH, SCREEN_HEIGHT)
+        self.xvfb, self.display = start_xvfb(*self.screen)
 
     def start(self, command, log_name):
         """Starts a Windows program: wine COMMAND..."""

@@ -6,6 +6,7 @@
 #include "Form2.h"
 #include "MessageLoop.h"
 #include "PictureRules.h"
+#include "ScreenPlacement.h"
 #include "Text.h"
 
 #include <commctrl.h>
@@ -88,6 +89,29 @@ timing::TickSchedule::Duration refreshPeriod(HWND hwnd)
     if (hertz <= 1)
         hertz = 60;
     return duration_cast<timing::TickSchedule::Duration>(duration<double>(1.0 / hertz));
+}
+
+layout::Rect toLayout(const RECT& r)
+{
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+MONITORINFO monitorInfo(HMONITOR monitor)
+{
+    MONITORINFO info{sizeof(info)};
+    if (!GetMonitorInfoW(monitor, &info)) {
+        SetRectEmpty(&info.rcMonitor);
+        SetRectEmpty(&info.rcWork);
+    }
+    return info;
+}
+
+// Where workspace coordinates (a window placement's) have their origin on the screen: the top
+// left of the primary monitor's work area.
+POINT workspaceOrigin()
+{
+    const MONITORINFO primary = monitorInfo(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY));
+    return {primary.rcWork.left, primary.rcWork.top};
 }
 
 bool intersects(const RECT& a, const RECT& b)
@@ -181,6 +205,7 @@ LRESULT Form1::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
     switch (uMsg) {
     case WM_CREATE:
         dpi_ = GetDpiForWindow(hwnd_);
+        monitor_ = MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST);
         framePeriod_ = refreshPeriod(hwnd_);
         timerThread_ = std::make_unique<forms::TimerThread>(hwnd_, kTimer1Due);
         timer1_.emplace(timerThread_->timer(kTimer1Index), countdown::missedTicks(Timer::Timer1));
@@ -208,6 +233,9 @@ LRESULT Form1::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
     case WM_PAINT:
         Form_Paint();
         return 0;
+    case WM_PRINTCLIENT:
+        Form_PrintClient(reinterpret_cast<HDC>(wParam));
+        return 0;
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case kToggleFullScreen:
@@ -215,7 +243,7 @@ LRESULT Form1::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
             return 0;
         case kLeaveFullScreen:
             if (fullScreen_)
-                toggleFullScreen();
+                leaveFullScreen();
             return 0;
         default:
             break;
@@ -244,7 +272,41 @@ LRESULT Form1::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         onDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
         return 0;
     case WM_DISPLAYCHANGE:
+        // Another resolution or another arrangement of monitors.
         framePeriod_ = refreshPeriod(hwnd_);
+        if (fullScreen_)
+            fitToMonitor(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST));
+        break;
+    case WM_WINDOWPOSCHANGING:
+        // Full screen, whatever moves or sizes the window (a move to another monitor with
+        // Win+Shift+Arrow, a program) leaves it covering exactly the monitor it goes to.
+        if (fullScreen_ && !IsIconic(hwnd_)) {
+            auto& pos = *reinterpret_cast<WINDOWPOS*>(lParam);
+            if ((pos.flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) {
+                RECT proposed;
+                GetWindowRect(hwnd_, &proposed);
+                if (!(pos.flags & SWP_NOMOVE))
+                    OffsetRect(&proposed, pos.x - proposed.left, pos.y - proposed.top);
+                if (!(pos.flags & SWP_NOSIZE)) {
+                    proposed.right = proposed.left + pos.cx;
+                    proposed.bottom = proposed.top + pos.cy;
+                }
+                const RECT m = monitorInfo(MonitorFromRect(&proposed, MONITOR_DEFAULTTONEAREST)).rcMonitor;
+                pos.x = m.left;
+                pos.y = m.top;
+                pos.cx = m.right - m.left;
+                pos.cy = m.bottom - m.top;
+                pos.flags &= ~UINT(SWP_NOMOVE | SWP_NOSIZE);
+            }
+        }
+        break;
+    case WM_WINDOWPOSCHANGED:
+        onMoved();
+        break;
+    case WM_SYSCOMMAND:
+        // No screen saver while the count runs.
+        if ((wParam & 0xFFF0) == SC_SCREENSAVE && countdown_.state() == countdown::State::Running)
+            return 0;
         break;
     case WM_DESTROY:
         // The timer thread posts to this window: it goes first, with the timers it serves.
@@ -420,53 +482,87 @@ void Form1::renderBackground()
     backgroundStale_ = false;
 }
 
+void Form1::compose(HDC reference, const RECT& area)
+{
+    forms::MemoryDc composed(CreateCompatibleDC(reference));
+    forms::SelectObjectScope composedTarget(composed.get(), buffer_.get());
+    {
+        forms::MemoryDc background(CreateCompatibleDC(reference));
+        forms::SelectObjectScope backgroundSource(background.get(), background_.get());
+        BitBlt(composed.get(), area.left, area.top, area.right - area.left, area.bottom - area.top, background.get(),
+               area.left, area.top, SRCCOPY);
+    }
+    SetBkMode(composed.get(), TRANSPARENT);
+    // Back to front, so that the first control of the description ends up on top.
+    for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
+        const Control& c = *it;
+        if (c.spec->kind != forms::Kind::Label || !intersects(c.rect, area))
+            continue;
+        const int saved = SaveDC(composed.get());
+        // Not wrapped, as on Linux: a figure larger than its label is cut off at its edges.
+        IntersectClipRect(composed.get(), c.rect.left, c.rect.top, c.rect.right, c.rect.bottom);
+        SelectObject(composed.get(), c.font.get());
+        SetTextColor(composed.get(), toColorRef(c.spec->foreColour.value_or(0)));
+        RECT box = c.rect;
+        const UINT align = c.spec->alignment == forms::Alignment::Centre  ? DT_CENTER
+                           : c.spec->alignment == forms::Alignment::Right ? DT_RIGHT
+                                                                          : DT_LEFT;
+        DrawTextW(composed.get(), c.text.c_str(), int(c.text.size()), &box, align | DT_TOP | DT_NOPREFIX);
+        RestoreDC(composed.get(), saved);
+    }
+}
+
+bool Form1::prepareBuffers()
+{
+    RECT client;
+    GetClientRect(hwnd_, &client);
+    if (client.right <= 0 || client.bottom <= 0)
+        return false;
+    ensureBuffers(client.right, client.bottom);
+    if (backgroundStale_)
+        renderBackground();
+    return true;
+}
+
 void Form1::Form_Paint()
 {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd_, &ps);
-    RECT client;
-    GetClientRect(hwnd_, &client);
-    if (client.right > 0 && client.bottom > 0) {
-        ensureBuffers(client.right, client.bottom);
-        if (backgroundStale_)
-            renderBackground();
+    if (prepareBuffers()) {
         const RECT& area = ps.rcPaint;
-        forms::MemoryDc composed(CreateCompatibleDC(dc));
-        forms::SelectObjectScope composedTarget(composed.get(), buffer_.get());
-        {
-            forms::MemoryDc background(CreateCompatibleDC(dc));
-            forms::SelectObjectScope backgroundSource(background.get(), background_.get());
-            BitBlt(composed.get(), area.left, area.top, area.right - area.left, area.bottom - area.top,
-                   background.get(), area.left, area.top, SRCCOPY);
-        }
-        SetBkMode(composed.get(), TRANSPARENT);
-        // Back to front, so that the first control of the description ends up on top.
-        for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
-            const Control& c = *it;
-            if (c.spec->kind != forms::Kind::Label || !intersects(c.rect, area))
-                continue;
-            const int saved = SaveDC(composed.get());
-            // Not wrapped, as on Linux: a figure larger than its label is cut off at its edges.
-            IntersectClipRect(composed.get(), c.rect.left, c.rect.top, c.rect.right, c.rect.bottom);
-            SelectObject(composed.get(), c.font.get());
-            SetTextColor(composed.get(), toColorRef(c.spec->foreColour.value_or(0)));
-            RECT box = c.rect;
-            const UINT align = c.spec->alignment == forms::Alignment::Centre  ? DT_CENTER
-                               : c.spec->alignment == forms::Alignment::Right ? DT_RIGHT
-                                                                              : DT_LEFT;
-            DrawTextW(composed.get(), c.text.c_str(), int(c.text.size()), &box, align | DT_TOP | DT_NOPREFIX);
-            RestoreDC(composed.get(), saved);
-        }
+        compose(dc, area);
         // The buttons draw themselves.
         for (const Control& c : controls_) {
             if (c.spec->kind == forms::Kind::CommandButton)
                 ExcludeClipRect(dc, c.rect.left, c.rect.top, c.rect.right, c.rect.bottom);
         }
+        forms::MemoryDc composed(CreateCompatibleDC(dc));
+        forms::SelectObjectScope source(composed.get(), buffer_.get());
         BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, composed.get(), area.left,
                area.top, SRCCOPY);
     }
     EndPaint(hwnd_, &ps);
     lastPaint_ = forms::now();
+}
+
+void Form1::Form_PrintClient(HDC dc)
+{
+    // What a themed button asks for behind its rounded corners (DrawThemeParentBackground), and
+    // what other programs ask for to picture the window: the composed client area, buttons
+    // left out.
+    RECT client;
+    GetClientRect(hwnd_, &client);
+    RECT area;
+    const int clip = GetClipBox(dc, &area);
+    if (clip == ERROR || clip == NULLREGION || !IntersectRect(&area, &area, &client))
+        area = client;
+    if (IsRectEmpty(&area) || !prepareBuffers())
+        return;
+    compose(dc, area);
+    forms::MemoryDc composed(CreateCompatibleDC(dc));
+    forms::SelectObjectScope source(composed.get(), buffer_.get());
+    BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, composed.get(), area.left, area.top,
+           SRCCOPY);
 }
 
 void Form1::requestRepaint(const RECT& rect)
@@ -638,30 +734,73 @@ std::string Form1::loadBackground(const std::wstring& path)
 
 void Form1::toggleFullScreen()
 {
-    if (!fullScreen_) {
-        MONITORINFO info{sizeof(info)};
-        savedPlacement_.length = sizeof(savedPlacement_);
-        if (!GetWindowPlacement(hwnd_, &savedPlacement_) ||
-            !GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &info))
-            return;
-        savedStyle_ = GetWindowLongPtrW(hwnd_, GWL_STYLE);
-        // Neither framed nor maximised while it covers the monitor.
-        SetWindowLongPtrW(hwnd_, GWL_STYLE, savedStyle_ & ~LONG_PTR(WS_OVERLAPPEDWINDOW | WS_MAXIMIZE));
-        const RECT& m = info.rcMonitor;
-        SetWindowPos(hwnd_, HWND_TOP, m.left, m.top, m.right - m.left, m.bottom - m.top,
-                     SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
-        fullScreen_ = true;
+    if (fullScreen_) {
+        leaveFullScreen();
+        return;
+    }
+    savedPlacement_.length = sizeof(savedPlacement_);
+    const HMONITOR monitor = MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST);
+    const MONITORINFO info = monitorInfo(monitor);
+    if (!GetWindowPlacement(hwnd_, &savedPlacement_) || IsRectEmpty(&info.rcMonitor))
+        return;
+    savedStyle_ = GetWindowLongPtrW(hwnd_, GWL_STYLE);
+    savedWork_ = info.rcWork;
+    savedDpi_ = dpi_;
+    if (IsZoomed(hwnd_)) {
+        const POINT origin = workspaceOrigin();
+        savedNormal_ = savedPlacement_.rcNormalPosition;
+        OffsetRect(&savedNormal_, origin.x, origin.y);
     } else {
+        GetWindowRect(hwnd_, &savedNormal_);
+    }
+    // Neither framed nor maximised while it covers the monitor.
+    SetWindowLongPtrW(hwnd_, GWL_STYLE, savedStyle_ & ~LONG_PTR(WS_OVERLAPPEDWINDOW | WS_MAXIMIZE));
+    const RECT& m = info.rcMonitor;
+    SetWindowPos(hwnd_, HWND_TOP, m.left, m.top, m.right - m.left, m.bottom - m.top,
+                 SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+    fullScreen_ = true;
+}
+
+void Form1::leaveFullScreen()
+{
+    fullScreen_ = false;
+    SetWindowLongPtrW(hwnd_, GWL_STYLE, savedStyle_ & ~LONG_PTR(WS_MAXIMIZE));
+    const bool maximised = savedPlacement_.showCmd == SW_SHOWMAXIMIZED;
+    const RECT work = monitorInfo(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST)).rcWork;
+    if (EqualRect(&work, &savedWork_) && dpi_ == savedDpi_) {
         // Back to exactly where it was: its normal place first, then maximised again if it was.
-        fullScreen_ = false;
-        SetWindowLongPtrW(hwnd_, GWL_STYLE, savedStyle_ & ~LONG_PTR(WS_MAXIMIZE));
         WINDOWPLACEMENT normal = savedPlacement_;
         normal.showCmd = SW_SHOWNORMAL;
         SetWindowPlacement(hwnd_, &normal);
         SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
-        if (savedPlacement_.showCmd == SW_SHOWMAXIMIZED)
-            ShowWindow(hwnd_, SW_SHOWMAXIMIZED);
+    } else {
+        // Since then it has gone to another monitor, or the scaling has changed: the same size
+        // in inches at the same relative place on the monitor it is on now.
+        const layout::Rect r =
+            layout::carryOver(toLayout(savedNormal_), toLayout(savedWork_), int(savedDpi_), toLayout(work), int(dpi_));
+        SetWindowPos(hwnd_, nullptr, r.left, r.top, r.width, r.height,
+                     SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    }
+    if (maximised)
+        ShowWindow(hwnd_, SW_SHOWMAXIMIZED);
+}
+
+void Form1::fitToMonitor(HMONITOR monitor)
+{
+    const RECT m = monitorInfo(monitor).rcMonitor;
+    if (!IsRectEmpty(&m))
+        SetWindowPos(hwnd_, nullptr, m.left, m.top, m.right - m.left, m.bottom - m.top,
+                     SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOACTIVATE);
+}
+
+void Form1::onMoved()
+{
+    // Painting keeps to the refresh rate of the monitor the window is on.
+    const HMONITOR monitor = MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST);
+    if (monitor != monitor_) {
+        monitor_ = monitor;
+        framePeriod_ = refreshPeriod(hwnd_);
     }
 }
 
@@ -673,8 +812,18 @@ void Form1::onDpiChanged(UINT dpi, const RECT& suggested)
             setControlFont(c, c.points);
         setButtonPicture(c);
     }
-    SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
-                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (fullScreen_) {
+        // The monitor Windows suggests, covered exactly, rather than a frameless window of the
+        // suggested size: the one the suggested rectangle starts on, which is the new monitor
+        // after a move and the same one after a change of scaling.
+        fitToMonitor(MonitorFromPoint(POINT{suggested.left, suggested.top}, MONITOR_DEFAULTTONEAREST));
+    } else {
+        SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                     suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    monitor_ = MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST);
+    framePeriod_ = refreshPeriod(hwnd_);
+    InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
 } // namespace tikora

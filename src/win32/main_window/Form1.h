@@ -64,6 +64,7 @@ private:
     void Form_Load();
     void Form_Resize(int clientWidth, int clientHeight);
     void Form_Paint();
+    void Form_PrintClient(HDC dc);
     void Comok_Click();
     void Comgjsz_Click();
     void Timer1_Timer();
@@ -79,10 +80,15 @@ private:
     void requestRepaint(const RECT& rect);
     void frameDue();
     void ensureBuffers(int width, int height);
+    bool prepareBuffers();
+    void compose(HDC reference, const RECT& area);
     void renderBackground();
     forms::PixelSize pictureDisplaySize() const;
     void toggleFullScreen();
+    void leaveFullScreen();
+    void fitToMonitor(HMONITOR monitor);
     void onDpiChanged(UINT dpi, const RECT& suggested);
+    void onMoved();
 
     // What the countdown drives.
     void setCaption(countdown::Label label, std::string_view text) override;
@@ -121,10 +127,17 @@ private:
     HACCEL shortcuts_ = nullptr;
     bool informationShown_ = false;
 
-    // Full screen: the frame style and placement to go back to.
+    // Full screen: the frame style and placement to go back to, with the normal rectangle on the
+    // screen, the work area and the dpi they belong to.
     bool fullScreen_ = false;
     LONG_PTR savedStyle_ = 0;
     WINDOWPLACEMENT savedPlacement_{sizeof(WINDOWPLACEMENT)};
+    RECT savedNormal_{};
+    RECT savedWork_{};
+    UINT savedDpi_ = USER_DEFAULT_SCREEN_DPI;
+
+    // The monitor the window is on, whose refresh rate paces the painting.
+    HMONITOR monitor_ = nullptr;
 };
 
 } // namespace tikora

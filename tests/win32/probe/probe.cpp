@@ -25,6 +25,7 @@
 //   show HWND N             ShowWindowAsync with SW_ value N
 //   clientsize HWND W H     resizes the window so that its client area is W x H
 //   move HWND X Y           moves the window's top-left corner to X, Y on the screen
+//   place HWND X Y W H      moves and sizes the window, and returns once its thread has done so
 //   close HWND              posts WM_CLOSE
 //   reg ROOT\KEY [NAME]     a registry value (64-bit view): "sz TEXT", "dword N" or "missing";
 //                           ROOT is HKLM or HKCU; without NAME, whether the key exists
@@ -525,6 +526,14 @@ bool Run(const Words& words, std::string& error)
     if (command == "move" && need(3)) {
         if (!SetWindowPos(hwnd, nullptr, std::atoi(w[2].c_str()), std::atoi(w[3].c_str()), 0, 0,
                           SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS)) {
+            error = "SetWindowPos failed";
+            return false;
+        }
+        return true;
+    }
+    if (command == "place" && need(5)) {
+        if (!SetWindowPos(hwnd, nullptr, std::atoi(w[2].c_str()), std::atoi(w[3].c_str()), std::atoi(w[4].c_str()),
+                          std::atoi(w[5].c_str()), SWP_NOZORDER | SWP_NOACTIVATE)) {
             error = "SetWindowPos failed";
             return false;
         }
