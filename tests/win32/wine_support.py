@@ -236,10 +236,15 @@ class Session:
     def start_xvfb(self):
         self.xvfb, self.display = start_xvfb(*self.screen)
 
-    def start(self, command, log_name):
-        """Starts a Windows program: wine COMMAND..."""
-        log = open(os.path.join(self.logs, f"{self.name}-{log_name}.log"), "wb")
-        process = subprocess.Popen(["wine", *command], env=self.env, stdout=log, stderr=subprocess.STDOUT,
+    def log_path(self, log_name):
+        return os.path.join(self.logs, f"{self.name}-{log_name}.log")
+
+    def start(self, command, log_name, wine_debug=None):
+        """Starts a Windows program: wine COMMAND..., with its output (and Wine's traces of the
+        WINEDEBUG channels in wine_debug) in its log."""
+        log = open(self.log_path(log_name), "wb")
+        env = dict(self.env, WINEDEBUG=wine_debug) if wine_debug else self.env
+        process = subprocess.Popen(["wine", *command], env=env, stdout=log, stderr=subprocess.STDOUT,
                                    stdin=subprocess.DEVNULL, preexec_fn=_die_with_parent,
                                    start_new_session=True)
         log.close()
