@@ -20,16 +20,73 @@ std::string decimal(std::int16_t value)
 
 void Countdown::Form_Load()
 {
-    view_.setCaption(Label::Labfen, "10:");
-    view_.setCaption(Label::Labmiao, "00:");
+    showStartingFigures();
     view_.setTimerEnabled(Timer::Timer1, false);
     view_.setTimerEnabled(Timer::Timer2, false);
     view_.setTimerInterval(Timer::Timer1, kTimer1IntervalMs);
     view_.setTimerInterval(Timer::Timer2, kTimer2IntervalMs);
-    f = kStartMinutes;
-    m = kStartSeconds;
-    hm = kStartHundredths;
+    setFreshCounters();
     state_ = State::Idle;
+}
+
+void Countdown::showStartingFigures()
+{
+    // "10:" for the design's ten minutes.
+    view_.setCaption(Label::Labfen, std::to_string(length_) + ":");
+    view_.setCaption(Label::Labmiao, "00:");
+}
+
+void Countdown::setFreshCounters()
+{
+    const FreshCount start = trialCount_.value_or(freshCount(length_));
+    f = start.f;
+    m = start.m;
+    hm = kStartHundredths;
+}
+
+void Countdown::pause()
+{
+    if (state_ != State::Running)
+        return;
+    view_.setTimerEnabled(Timer::Timer1, false);
+    view_.setTimerEnabled(Timer::Timer2, false);
+    state_ = State::Paused;
+}
+
+void Countdown::resume()
+{
+    if (state_ == State::Paused)
+        Comok_Click();
+}
+
+void Countdown::restart()
+{
+    // The timers first: no tick may land between the fresh figures and the fresh counters.
+    view_.setTimerEnabled(Timer::Timer1, false);
+    view_.setTimerEnabled(Timer::Timer2, false);
+    showStartingFigures();
+    // Load leaves the hundredths at their stored "00"; a count may have left any figure there.
+    view_.setCaption(Label::Labhm, "00");
+    setFreshCounters();
+    state_ = State::Idle;
+}
+
+void Countdown::setLength(int minutes)
+{
+    if (!isValidLength(minutes))
+        throw std::out_of_range("count length out of range");
+    length_ = minutes;
+    if (state_ == State::Idle) {
+        showStartingFigures();
+        setFreshCounters();
+    }
+}
+
+void Countdown::setTrialCount(FreshCount start)
+{
+    trialCount_ = start;
+    if (state_ == State::Idle)
+        setFreshCounters();
 }
 
 void Countdown::Comok_Click()
