@@ -14,6 +14,10 @@ inline constexpr FontSpec kClockFont{"Microsoft Sans Serif", 72, true};
 // The figures are set larger once the window has loaded.
 inline constexpr double kClockFontPoints = 100;
 
+// Appended to the caption while a count is paused, so that a pause shows in the title bar
+// and task bar and a screen reader hears the window's new name.
+inline constexpr const char* kPausedMark = "（已暂停）";
+
 // Why the display is kept awake, for the desktop's screen-saver service.
 inline constexpr const char* kKeepAwakeReason = "倒计时进行中";
 

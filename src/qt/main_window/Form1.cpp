@@ -3,19 +3,26 @@
 #include "Dialogs.h"
 #include "Form1Description.h"
 #include "Form2.h"
+#include "Form2Description.h"
 #include "FramePacer.h"
 #include "Identity.h"
 #include "ImageBox.h"
 #include "Label.h"
+#include "MainWindowMenu.h"
 #include "ScreenSaver.h"
 #include "Timer.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
 #include <QEvent>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
+#include <QWindow>
 #include <QtConcurrent>
 
 namespace tikora {
@@ -26,6 +33,14 @@ using countdown::Timer;
 namespace {
 
 constexpr std::chrono::milliseconds kPictureGrace{1000};
+
+const main_menu::MenuItem* rememberItem()
+{
+    for (const main_menu::MenuItem& item : main_menu::kItems)
+        if (item.kind == main_menu::ItemKind::Command && item.command == main_menu::Command::Remember)
+            return &item;
+    return nullptr;
+}
 
 layout::Size clientSize(const QWidget& form)
 {
@@ -62,8 +77,15 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     screenSaver_ = new forms::ScreenSaverInhibitor(this, forms::toQString(kExecutableName),
                                                    QString::fromUtf8(form1::kKeepAwakeReason));
 
-    auto* fullScreen = new QShortcut(QKeySequence(Qt::Key_F11), this);
-    connect(fullScreen, &QShortcut::activated, this, &Form1::toggleFullScreen);
+    // F11 is the menu's full-screen item; every item's shortcut works with the menu closed.
+    menu_ = new MainWindowMenu(*this);
+    connect(menu_, &MainWindowMenu::triggered, this, &Form1::Menu_Click);
+    // The menu from the keyboard, where the Menu key is missing: Shift+F10, as elsewhere.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, this, [this] {
+        const QWidget* focused = focusWidget() ? focusWidget() : this;
+        popUpMenu(focused->mapToGlobal(focused->rect().center()));
+    });
     // Esc is taken only while it has something to do.
     leaveFullScreen_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     leaveFullScreen_->setEnabled(false);
@@ -72,6 +94,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     Form_Load();
     if (QWidget* first = controls_.firstInTabOrder())
         first->setFocus();
+    showState();
 }
 
 Form1::~Form1()
@@ -142,6 +165,8 @@ void Form1::loadBackground(const QString& path)
     if (path.isEmpty()) {
         // The file dialog was cancelled: no background picture.
         image1_->setPicture(QImage());
+        remembered_.picture = std::string();
+        rememberChange();
         emit backgroundLoaded(path, QString());
         return;
     }
@@ -191,14 +216,23 @@ void Form1::dropPendingPicture()
 void Form1::pictureLoaded(const QString& path, const forms::LoadedPicture& loaded)
 {
     setBusy(false);
-    if (loaded.ok())
+    const bool remembered = !restoringPicture_.isEmpty() && path == restoringPicture_;
+    restoringPicture_.clear();
+    if (loaded.ok()) {
         image1_->setPicture(loaded.image);
+        remembered_.picture = path.toStdString();
+        rememberChange();
+    }
     emit backgroundLoaded(path, loaded.reason);
     if (!loaded.ok()) {
-        // Over the settings dialog while it is open; the background the user had stays.
+        // Over the settings dialog while it is open; the background the user had stays. A
+        // remembered picture stays remembered until the user picks another.
         QWidget* over = QApplication::activeModalWidget();
-        forms::showWarning(over ? over : this, forms::toQString(kApplicationTitle),
-                           forms::pictureLoadMessage(path, loaded.reason));
+        const QString message = remembered
+                                    ? QString::fromStdString(settings::rememberedPictureMessage(
+                                          QDir::toNativeSeparators(path).toStdString(), loaded.reason.toStdString()))
+                                    : forms::pictureLoadMessage(path, loaded.reason);
+        forms::showWarning(over ? over : this, forms::toQString(kApplicationTitle), message);
     }
 }
 
@@ -217,6 +251,8 @@ void Form1::setBusy(bool busy)
 void Form1::Comok_Click()
 {
     countdown_.Comok_Click();
+    // Start also goes on from a pause.
+    showState();
 }
 
 void Form1::Comgjsz_Click()
@@ -261,8 +297,186 @@ void Form1::toggleFullScreen()
 void Form1::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange)
+    if (event->type() == QEvent::WindowStateChange) {
         leaveFullScreen_->setEnabled(isFullScreen());
+        showState();
+    }
+}
+
+void Form1::contextMenuEvent(QContextMenuEvent* event)
+{
+    popUpMenu(event->globalPos());
+}
+
+void Form1::popUpMenu(const QPoint& globalPosition)
+{
+    showState();
+    menu_->menu()->popup(globalPosition);
+}
+
+void Form1::Menu_Click(const main_menu::MenuItem& item)
+{
+    using main_menu::Command;
+    switch (item.command) {
+    case Command::PauseContinue:
+        if (countdown_.state() == countdown::State::Paused)
+            countdown_.resume();
+        else
+            countdown_.pause();
+        break;
+    case Command::Restart:
+        restart();
+        break;
+    case Command::Length:
+        chooseLength(item.minutes);
+        break;
+    case Command::CustomLength:
+        chooseCustomLength();
+        break;
+    case Command::AlwaysOnTop:
+        setAlwaysOnTop(!isAlwaysOnTop());
+        rememberChange();
+        break;
+    case Command::FullScreen:
+        toggleFullScreen();
+        break;
+    case Command::Remember:
+        setRemembering(!(keeper_ && keeper_->isRemembering()));
+        break;
+    case Command::About:
+        forms::showAbout(this, forms::toQString(main_menu::kAboutCaption),
+                         QString::fromStdString(main_menu::aboutText(QApplication::applicationVersion().toStdString())),
+                         forms::toQString(main_menu::kLicence));
+        break;
+    }
+    showState();
+}
+
+void Form1::restart()
+{
+    // A count under way is not reset by a stray click or key: the question comes first, while
+    // the count goes on behind it.
+    if (countdown_.isCounting() &&
+        !forms::askYesNo(this, forms::toQString(kApplicationTitle), forms::toQString(main_menu::kRestartQuestion)))
+        return;
+    countdown_.restart();
+}
+
+void Form1::chooseLength(int minutes)
+{
+    countdown_.setLength(minutes);
+    remembered_.lengthMinutes = minutes;
+    rememberChange();
+}
+
+void Form1::chooseCustomLength()
+{
+    QString typed = QString::number(countdown_.length());
+    for (;;) {
+        const std::optional<QString> answer = forms::askText(this, forms::toQString(main_menu::kCustomLengthCaption),
+                                                             forms::toQString(main_menu::kCustomLengthPrompt), typed);
+        if (!answer)
+            return;
+        if (const std::optional<int> minutes = main_menu::parseMinutes(answer->toStdString())) {
+            chooseLength(*minutes);
+            return;
+        }
+        warn(main_menu::lengthRefusal(countdown_.length()));
+        // Asked again with what was typed, to put right.
+        typed = *answer;
+    }
+}
+
+void Form1::setAlwaysOnTop(bool on)
+{
+    remembered_.alwaysOnTop = on;
+    if (on == isAlwaysOnTop())
+        return;
+    const Qt::WindowFlags flags = windowFlags().setFlag(Qt::WindowStaysOnTopHint, on);
+    if (QWindow* window = windowHandle()) {
+        // Setting a shown widget's flags would hide it and make its window anew, out of full
+        // screen; the window itself takes the new flag as it is.
+        overrideWindowFlags(flags);
+        window->setFlags(flags);
+    } else {
+        setWindowFlags(flags);
+    }
+}
+
+void Form1::rememberWith(settings::Store& store)
+{
+    keeper_ = std::make_unique<settings::Keeper>(store);
+    const settings::Keeper::Restored restored = keeper_->restore();
+    remembered_ = restored.values;
+    const settings::Remembered& values = restored.values;
+    if (values.title)
+        setTitle(QString::fromStdString(*values.title));
+    if (values.picture && values.picture->empty()) {
+        image1_->setPicture(QImage());
+    } else if (values.picture) {
+        restoringPicture_ = QString::fromStdString(*values.picture);
+        loadBackground(restoringPicture_);
+    }
+    countdown_.setLength(values.lengthMinutes);
+    setAlwaysOnTop(values.alwaysOnTop);
+    showState();
+    if (!restored.message.empty()) {
+        // Once, over the window once it shows.
+        QTimer::singleShot(0, this, [this, message = restored.message] { warn(message); });
+    }
+}
+
+void Form1::setRemembering(bool on)
+{
+    if (keeper_)
+        warn(keeper_->setRemembering(on, remembered_));
+}
+
+void Form1::setTitle(const QString& text)
+{
+    QFont font = labbt_->font();
+    font.setPointSizeF(form2::kTitleFontPoints);
+    labbt_->setFont(font);
+    labbt_->setText(text);
+    remembered_.title = text.toStdString();
+    rememberChange();
+}
+
+void Form1::rememberChange()
+{
+    if (keeper_)
+        warn(keeper_->changed(remembered_));
+}
+
+void Form1::warn(const std::string& message)
+{
+    if (message.empty())
+        return;
+    QWidget* over = QApplication::activeModalWidget();
+    forms::showWarning(over ? over : this, forms::toQString(kApplicationTitle), QString::fromStdString(message));
+}
+
+void Form1::showState()
+{
+    QString caption = forms::toQString(form1::kForm.caption);
+    if (countdown_.state() == countdown::State::Paused)
+        caption += forms::toQString(form1::kPausedMark);
+    if (windowTitle() != caption) {
+        setWindowTitle(caption);
+        // Qt does not tell assistive technology of a new title; a screen reader hears the
+        // pause, and its end, by the window's new name.
+        QAccessibleEvent renamed(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&renamed);
+    }
+    menu_->update({.state = countdown_.state(),
+                   .lengthMinutes = countdown_.length(),
+                   .alwaysOnTop = isAlwaysOnTop(),
+                   .fullScreen = isFullScreen(),
+                   .remembering = keeper_ && keeper_->isRemembering()});
+    // Nowhere to remember to.
+    if (!keeper_)
+        if (const main_menu::MenuItem* item = rememberItem())
+            menu_->action(item->id)->setEnabled(false);
 }
 
 forms::Label* Form1::label(Label which) const

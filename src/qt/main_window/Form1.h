@@ -2,8 +2,10 @@
 
 #include "Controls.h"
 #include "Countdown.h"
+#include "MainMenu.h"
 #include "PictureLoader.h"
 #include "ProportionalLayout.h"
+#include "RememberedSettings.h"
 
 #include <QFutureWatcher>
 #include <QWidget>
@@ -17,6 +19,8 @@
 class QShortcut;
 
 namespace tikora {
+
+class MainWindowMenu;
 
 namespace forms {
 class FramePacer;
@@ -54,6 +58,20 @@ public:
     void setPictureLoader(PictureLoaderFunction loader) { pictureLoader_ = std::move(loader); }
     void setPictureTimeLimit(std::chrono::milliseconds limit) { pictureTimeLimit_ = limit; }
 
+    // Restores what `store` keeps, if anything, and from then on saves there while remembering
+    // is on. Before the window is shown; without it the menu cannot turn remembering on.
+    void rememberWith(settings::Store& store);
+    const settings::Remembered& remembered() const { return remembered_; }
+
+    // The title line as the settings dialog's OK sets it: the text at 50 points.
+    void setTitle(const QString& text);
+
+    bool isAlwaysOnTop() const { return windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
+
+    // Test builds: every fresh count starts from these counters.
+    void setTrialCount(countdown::FreshCount start) { countdown_.setTrialCount(start); }
+
+    MainWindowMenu& menu() const { return *menu_; }
     const forms::ControlCollection& Controls() const { return controls_; }
     const countdown::Countdown& countdown() const { return countdown_; }
     const std::vector<layout::LayoutRatio>& layoutRatios() const { return ratios; }
@@ -65,6 +83,7 @@ signals:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void Form_Load();
@@ -74,6 +93,20 @@ private:
     void Timer1_Timer();
     void Timer2_Timer();
     void RecordLayout();
+
+    // The menu, around the design.
+    void Menu_Click(const main_menu::MenuItem& item);
+    void popUpMenu(const QPoint& globalPosition);
+    void restart();
+    void chooseLength(int minutes);
+    void chooseCustomLength();
+    void setAlwaysOnTop(bool on);
+    void setRemembering(bool on);
+    // The caption (marked while paused) and the menu's items as things are now.
+    void showState();
+    // Saves the settings if remembering is on and they changed.
+    void rememberChange();
+    void warn(const std::string& message);
 
     void toggleFullScreen();
     void pictureLoaded(const QString& path, const forms::LoadedPicture& loaded);
@@ -98,10 +131,16 @@ private:
     forms::Timer* timer2_ = nullptr;
     forms::FramePacer* figureFrames_ = nullptr;
     QShortcut* leaveFullScreen_ = nullptr;
+    MainWindowMenu* menu_ = nullptr;
     forms::ScreenSaverInhibitor* screenSaver_ = nullptr;
 
     countdown::Countdown countdown_{*this};
     std::vector<layout::LayoutRatio> ratios;
+    std::unique_ptr<settings::Keeper> keeper_;
+    // The settings as they are now, whether or not they are remembered.
+    settings::Remembered remembered_;
+    // The remembered picture while it loads at start.
+    QString restoringPicture_;
     // What leaving full screen goes back to.
     Qt::WindowStates stateBeforeFullScreen_;
     QRect geometryBeforeFullScreen_;

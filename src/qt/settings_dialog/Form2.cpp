@@ -46,11 +46,8 @@ void Form2::Comimg_Click()
 
 void Form2::Comok_Click()
 {
-    forms::Label& title = mainWindow_.Labbt();
-    QFont font = title.font();
-    font.setPointSizeF(form2::kTitleFontPoints);
-    title.setFont(font);
-    title.setText(textbt_->text());
+    // At 50 points, also when the text is empty.
+    mainWindow_.setTitle(textbt_->text());
     accept();
 }
 

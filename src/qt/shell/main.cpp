@@ -1,6 +1,7 @@
 #include "Application.h"
 #include "CommandLine.h"
 #include "Form1.h"
+#include "SettingsFile.h"
 
 #include <QApplication>
 
@@ -19,7 +20,14 @@ int main(int argc, char* argv[])
     tikora::setUpPlatform();
     QApplication app(argc, argv);
     tikora::setUpApplication(app);
+    // Read only to find whether the user asked for settings to be remembered.
+    tikora::SettingsFile settingsFile;
     tikora::Form1 window;
+#ifdef TIKORA_SHORT_COUNT_SECONDS
+    // Test build: every count is its last seconds only.
+    window.setTrialCount({0, TIKORA_SHORT_COUNT_SECONDS});
+#endif
+    window.rememberWith(settingsFile);
     window.show();
     return QApplication::exec();
 }

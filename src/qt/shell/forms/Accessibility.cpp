@@ -4,7 +4,10 @@
 #include "Label.h"
 
 #include <QAccessible>
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QApplication>
+#include <QMenu>
 #include <QTimer>
 
 namespace tikora::forms {
@@ -59,8 +62,53 @@ public:
     QPoint imagePosition() const override { return widget()->mapToGlobal(QPoint(0, 0)); }
 };
 
+// The application as assistive technology sees it: its windows and, while one is open, its
+// popup menus. Qt lists the windows only, so a screen reader walking the tree from the program
+// would not find an open menu, whose parent the menu names as the application all the same.
+class ApplicationAccessible : public QAccessibleApplication {
+public:
+    int childCount() const override { return QAccessibleApplication::childCount() + int(openMenus().size()); }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        const int windows = QAccessibleApplication::childCount();
+        if (index < windows)
+            return QAccessibleApplication::child(index);
+        const QList<QMenu*> menus = openMenus();
+        return index - windows < menus.size() ? QAccessible::queryAccessibleInterface(menus[index - windows]) : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        const int found = QAccessibleApplication::indexOfChild(child);
+        if (found >= 0 || !child)
+            return found;
+        const int menu = int(openMenus().indexOf(qobject_cast<QMenu*>(child->object())));
+        return menu < 0 ? -1 : QAccessibleApplication::childCount() + menu;
+    }
+
+private:
+    // Open menus whose parent is the application: a submenu belongs to its menu's item.
+    static QList<QMenu*> openMenus()
+    {
+        QList<QMenu*> menus;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* menu = qobject_cast<QMenu*>(window);
+            if (!menu || !menu->isVisible())
+                continue;
+            const QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(menu);
+            const QAccessibleInterface* parent = iface ? iface->parent() : nullptr;
+            if (parent && parent->object() == qApp)
+                menus.append(menu);
+        }
+        return menus;
+    }
+};
+
 QAccessibleInterface* accessibleFor(const QString& className, QObject* object)
 {
+    if (object == qApp && className == QLatin1String(QApplication::staticMetaObject.className()))
+        return new ApplicationAccessible;
     if (className == QLatin1String(Label::staticMetaObject.className()))
         return new LabelAccessible(static_cast<Label*>(object));
     if (className == QLatin1String(ImageBox::staticMetaObject.className()))
