@@ -17,6 +17,9 @@ inline constexpr double kClockFontPoints = 100;
 // Appended to the caption while a count is paused, so that a pause shows in the title bar
 // and task bar and a screen reader hears the window's new name.
 inline constexpr const char* kPausedMark = "（已暂停）";
+// Start's text while paused, where a full-screen clock shows no title bar: the figures stand
+// still on purpose, and this button goes on.
+inline constexpr const char* kContinueText = "继续";
 
 // Why the display is kept awake, for the desktop's screen-saver service.
 inline constexpr const char* kKeepAwakeReason = "倒计时进行中";

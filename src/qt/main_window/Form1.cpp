@@ -458,9 +458,14 @@ void Form1::warn(const std::string& message)
 
 void Form1::showState()
 {
+    const bool paused = countdown_.state() == countdown::State::Paused;
     QString caption = forms::toQString(form1::kForm.caption);
-    if (countdown_.state() == countdown::State::Paused)
+    if (paused)
         caption += forms::toQString(form1::kPausedMark);
+    auto* start = controls_.widget<QPushButton>("Comok");
+    const QString startText = forms::toQString(paused ? form1::kContinueText : controls_.find("Comok").spec->text);
+    if (start->text() != startText)
+        start->setText(startText);
     if (windowTitle() != caption) {
         setWindowTitle(caption);
         // Qt does not tell assistive technology of a new title; a screen reader hears the

@@ -39,7 +39,10 @@ QMenu* MainWindowMenu::build(std::span<const MenuItem> items, QMenu* menu)
                     group = new QActionGroup(menu);
                 group->addAction(action);
             }
-            connect(action, &QAction::triggered, this, [this, &item] { emit triggered(item); });
+            connect(action, &QAction::triggered, this, [this, &item] {
+                close();
+                emit triggered(item);
+            });
             menu->addAction(action);
             // The shortcut works with the menu closed.
             window_.addAction(action);
@@ -49,6 +52,15 @@ QMenu* MainWindowMenu::build(std::span<const MenuItem> items, QMenu* menu)
         }
     }
     return menu;
+}
+
+void MainWindowMenu::close()
+{
+    // Chosen with the mouse or keys the menu has closed already; chosen by assistive
+    // technology through the item's action, it would stay open over what the item does.
+    for (QMenu* menu : menu_->findChildren<QMenu*>())
+        menu->hide();
+    menu_->hide();
 }
 
 void MainWindowMenu::update(const main_menu::Situation& situation)

@@ -29,6 +29,7 @@ signals:
     void triggered(const main_menu::MenuItem& item);
 
 private:
+    void close();
     QMenu* build(std::span<const main_menu::MenuItem> items, QMenu* menu);
 
     QWidget& window_;

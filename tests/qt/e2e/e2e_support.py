@@ -666,11 +666,11 @@ class Session:
         bind_keys(self.display, text)
         self.xdotool("type", "--delay", str(delay_ms), text)
 
-    def click(self, wid, x, y):
-        """Left click at (x, y) inside window wid."""
+    def click(self, wid, x, y, button=1):
+        """A click at (x, y) inside window wid: left, or 3 for right."""
         # One xdotool run moves and clicks, in order. No --sync: it waits long when the pointer
         # is already there.
-        self.xdotool("mousemove", "--window", str(wid), str(x), str(y), "click", "1")
+        self.xdotool("mousemove", "--window", str(wid), str(x), str(y), "click", str(button))
 
     # Screenshots
 

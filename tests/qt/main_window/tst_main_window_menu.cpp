@@ -298,10 +298,13 @@ private slots:
         QVERIFY(!form.Controls().timer("Timer1")->isEnabled());
         QVERIFY(!form.Controls().timer("Timer2")->isEnabled());
         QCOMPARE(figures(form), QStringLiteral("9: 59: 00"));
+        // Seen with no title bar too: Start reads 继续.
+        QCOMPARE(form.Controls().widget<QPushButton>("Comok")->text(), QStringLiteral("继续"));
         // Start goes on from the pause, as 继续 does.
         form.Controls().widget<QPushButton>("Comok")->click();
         QCOMPARE(form.countdown().state(), State::Running);
         QCOMPARE(form.windowTitle(), caption);
+        QCOMPARE(form.Controls().widget<QPushButton>("Comok")->text(), QStringLiteral("开始"));
         QCOMPARE(form.menu().action(pause.id)->text(), QStringLiteral("暂停"));
         emit form.Controls().timer("Timer1")->timer();
         QCOMPARE(figures(form), QStringLiteral("9: 58: 00"));
