@@ -47,6 +47,7 @@ ItemState stateOf(const MenuItem& item, const Situation& situation)
         break;
     case Command::Remember:
         shown.checked = situation.remembering;
+        shown.enabled = situation.canRemember;
         break;
     case Command::Restart:
     case Command::About:

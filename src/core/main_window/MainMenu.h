@@ -93,6 +93,8 @@ struct Situation {
     bool alwaysOnTop = false;
     bool fullScreen = false;
     bool remembering = false;
+    // There is a store to remember to.
+    bool canRemember = true;
 };
 
 struct ItemState {

@@ -34,14 +34,6 @@ namespace {
 
 constexpr std::chrono::milliseconds kPictureGrace{1000};
 
-const main_menu::MenuItem* rememberItem()
-{
-    for (const main_menu::MenuItem& item : main_menu::kItems)
-        if (item.kind == main_menu::ItemKind::Command && item.command == main_menu::Command::Remember)
-            return &item;
-    return nullptr;
-}
-
 layout::Size clientSize(const QWidget& form)
 {
     return {form.width(), form.height()};
@@ -477,11 +469,8 @@ void Form1::showState()
                    .lengthMinutes = countdown_.length(),
                    .alwaysOnTop = isAlwaysOnTop(),
                    .fullScreen = isFullScreen(),
-                   .remembering = keeper_ && keeper_->isRemembering()});
-    // Nowhere to remember to.
-    if (!keeper_)
-        if (const main_menu::MenuItem* item = rememberItem())
-            menu_->action(item->id)->setEnabled(false);
+                   .remembering = keeper_ && keeper_->isRemembering(),
+                   .canRemember = keeper_ != nullptr});
 }
 
 forms::Label* Form1::label(Label which) const

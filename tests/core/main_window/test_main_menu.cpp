@@ -154,6 +154,7 @@ INSTANTIATE_TEST_SUITE_P(MainMenu, ItemStates, testing::Values(
     StateCase{"fullScreen", Command::FullScreen, 0, {.fullScreen = true}, {"全屏", true, true}},
     StateCase{"remembering", Command::Remember, 0, {.remembering = true}, {"记住标题和背景", true, true}},
     StateCase{"notRemembering", Command::Remember, 0, {}, {"记住标题和背景", true, false}},
+    StateCase{"nowhereToRemember", Command::Remember, 0, {.canRemember = false}, {"记住标题和背景", false, false}},
     StateCase{"about", Command::About, 0, {.state = State::Paused}, {"关于", true, false}}),
     [](const testing::TestParamInfo<StateCase>& info) { return std::string(info.param.name); });
 // clang-format on
