@@ -20,6 +20,7 @@ QString helpText(const QString& command)
     return QStringLiteral("用法：%1 [选项]\n"
                           "%2：团购倒计时时钟。十分钟倒计时以红色大字显示在背景图片上，\n"
                           "可以设置标题文字和背景图片；F11 全屏，Esc 退出全屏。\n"
+                          "右键单击窗口打开菜单：暂停、重新开始、倒计时时长、窗口置顶、记住标题和背景。\n"
                           "\n"
                           "选项：\n"
                           "  -h, --help     显示本帮助并退出\n"
