@@ -1,8 +1,9 @@
 # make run      installs what is missing, builds and starts the clock
 # make test     installs what is missing, builds and runs every test, then again under ASan+UBSan
 # make package  builds a Debian package with CPack (build/tikora_*.deb)
-# make windows  cross-compiles the Windows program: build-windows/Tikora软件.exe
-# make windows-installer  and its Chinese installer (NSIS): build-windows/Tikora软件安装程序-*.exe
+# make windows  cross-compiles the Windows program, 64-bit in build-windows/Tikora软件.exe and
+#               32-bit in build-windows-i686/Tikora软件.exe
+# make windows-installer  and one Chinese installer of both (NSIS): build-windows/Tikora软件安装程序-*.exe
 
 .PHONY: all deps build run test test-sanitize package bench windows windows-installer bench-windows clean
 
@@ -35,6 +36,8 @@ bench: build
 	bench/run.sh build
 
 windows: deps
+	cmake --preset windows-i686
+	cmake --build --preset windows-i686
 	cmake --preset windows
 	cmake --build --preset windows
 
@@ -46,4 +49,4 @@ bench-windows: build windows
 	bench/wine.sh build build-windows
 
 clean:
-	rm -rf build build-sanitize build-fuzz build-windows
+	rm -rf build build-sanitize build-fuzz build-windows build-windows-i686

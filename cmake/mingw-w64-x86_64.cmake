@@ -1,16 +1,5 @@
-# Cross-compiling the Windows program on Debian with MinGW-w64 (g++-mingw-w64-x86-64).
-# The "-posix" drivers give std::thread and std::mutex; the program is linked statically, so
-# the threading runtime ends up inside the executable and not as a DLL beside it.
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross-compiling the 64-bit Windows program on Debian with MinGW-w64
+# (g++-mingw-w64-x86-64-posix).
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
 set(TIKORA_MINGW_TRIPLET x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${TIKORA_MINGW_TRIPLET}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${TIKORA_MINGW_TRIPLET}-g++-posix)
-set(CMAKE_RC_COMPILER ${TIKORA_MINGW_TRIPLET}-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${TIKORA_MINGW_TRIPLET})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)

@@ -34,14 +34,24 @@ packages=(
   at-spi2-core python3-pyatspi
   # checks of the icon, the Windows version record and the desktop entry
   icoutils binutils-mingw-w64-x86-64 cpp desktop-file-utils python3
-  # the Windows program: cross-compiler and installer maker
-  g++-mingw-w64-x86-64 nsis
-  # its tests under Wine: 64-bit Wine with its own fonts (title bars, dialogs), a Chinese locale
-  # made with localedef, and a CJK font for the program's Chinese faces
-  wine wine64 fonts-wine locales fonts-wqy-microhei fontconfig
+  # the Windows program, 64- and 32-bit: cross-compilers and installer maker
+  g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-i686 nsis
+  # its tests under Wine: 64-bit Wine and 32-bit Wine (the 32-bit program, the installer, which
+  # is a 32-bit program, and a 32-bit prefix) with their own fonts (title bars, dialogs), a
+  # Chinese locale made with localedef, and a CJK font for the program's Chinese faces
+  wine wine64 wine32:i386 fonts-wine locales fonts-wqy-microhei fontconfig
   # the Windows faces of the Wine prefix, renamed copies of the free ones
   python3-fonttools
 )
+
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+
+# wine32 is an i386 package: the architecture is added once, and the package lists read again.
+if [ "$(dpkg --print-architecture)" != i386 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${sudo[@]}" dpkg --add-architecture i386
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -52,8 +62,5 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing: ${missing[*]}"
-sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
-export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
 "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Makes the Wine prefix the Windows tests share, afresh for every test run.
+"""Makes the Wine prefixes the Windows tests share, afresh for every test run.
 
+Two prefixes: a 64-bit one, as 64-bit Windows (the 64-bit program and the installer, a 32-bit
+program), and a 32-bit one, as 32-bit Windows (the 32-bit program). Both are made alike.
 A zh_CN.UTF-8 locale is built with localedef into a private folder (LOCPATH points Wine at
 it), so that Wine takes Chinese (PRC) as the user's locale and code page 936 for the program's
 texts; `wineboot --init` makes the prefix and `wineserver -w` waits until it is written.
@@ -64,25 +66,36 @@ def install_face(source, target, english, chinese):
 
 def body(options):
     need_tools("localedef", "wine", "wineboot", "wineserver")
-    prefix = Prefix(options.work)
-
-    if os.path.isdir(prefix.path):
-        # A wineserver of an earlier run may still hold the old prefix.
-        prefix.wineserver("-k")
-        prefix.wineserver("-w")
-    for folder in (prefix.path, prefix.locale):
+    check(os.path.isfile("/usr/lib/wine/wine"), "32-bit Wine is not installed (Debian package wine32:i386)")
+    prefixes = [Prefix(options.work, arch) for arch in Prefix.ARCHES]
+    for prefix in prefixes:
+        if os.path.isdir(prefix.path):
+            # A wineserver of an earlier run may still hold the old prefix.
+            prefix.wineserver("-k")
+            prefix.wineserver("-w")
+    for folder in [p.path for p in prefixes] + [prefixes[0].locale, prefixes[0].home]:
         shutil.rmtree(folder, ignore_errors=True)
-    os.makedirs(prefix.locale)
+    os.makedirs(prefixes[0].locale)
+    prefixes[0].make_home()
 
     seconds = run("localedef", ["localedef", "-i", "zh_CN", "-f", "UTF-8",
-                                os.path.join(prefix.locale, "zh_CN.UTF-8")], dict(os.environ), 300)
+                                os.path.join(prefixes[0].locale, "zh_CN.UTF-8")], dict(os.environ), 300)
     ok(f"zh_CN.UTF-8 locale built in {seconds:.1f} s")
 
+    for prefix in prefixes:
+        make(prefix)
+
+
+def make(prefix):
     env = prefix.environment()
     seconds = run("wineboot --init", ["wineboot", "--init"], env, 600)
     seconds += run("wineserver -w", ["wineserver", "-w"], env, 600)
     check(os.path.isdir(prefix.drive_c("windows", "system32")), "wineboot made no C:\\windows\\system32")
-    ok(f"Wine prefix made in {seconds:.1f} s")
+    if prefix.arch == "win64":
+        # The installer is a 32-bit program, as on 64-bit Windows.
+        check(os.path.isdir(prefix.drive_c("windows", "syswow64")),
+              "the 64-bit prefix has no 32-bit Windows (syswow64): is wine32:i386 installed?")
+    ok(f"{prefix.arch} Wine prefix made in {seconds:.1f} s: {prefix.path}")
 
     with tempfile.TemporaryDirectory(prefix="tikora-wine-") as folder:
         reg = os.path.join(folder, "settings.reg")

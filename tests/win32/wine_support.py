@@ -1,9 +1,12 @@
 """Running the Windows program under Wine on a private Xvfb, for the Windows tests.
 
-The Wine prefix lives in the test build folder (--work) and is made once per test run by
-make_prefix.py: a zh_CN.UTF-8 locale built with localedef into a private folder (LOCPATH),
-so that Wine runs with the Chinese code page, and the Chinese faces of a Chinese Windows PC
-without Office. Each test starts its own Xvfb (no window manager: Wine draws the frames
+The Wine prefixes live in the test build folder (--work) and are made once per test run by
+make_prefix.py, a 64-bit one for the 64-bit program and a 32-bit one (as on 32-bit Windows)
+for the 32-bit program: a zh_CN.UTF-8 locale built with localedef into a private folder
+(LOCPATH), so that Wine runs with the Chinese code page, and the Chinese faces of a Chinese
+Windows PC without Office. Everything Wine writes stays in --work: HOME and the XDG folders
+point into it, and Wine's menu builder, which would put .desktop files and icons into the
+home folder, is off. Each test starts its own Xvfb (no window manager: Wine draws the frames
 itself) and the probe (tikora-probe.exe) that reads and drives windows from inside the
 same prefix.
 
@@ -45,14 +48,26 @@ SS_TYPEMASK, SS_ICON = 0x1F, 0x03
 
 def arguments(extra=None):
     parser = argparse.ArgumentParser()
-    parser.add_argument("--windows-build", required=True, help="the Windows build folder")
+    parser.add_argument("--windows-build", required=True, help="the 64-bit Windows build folder")
+    parser.add_argument("--windows-build-32", default=None,
+                        help="the 32-bit Windows build folder (by default beside the 64-bit one, -i686)")
+    parser.add_argument("--arch", choices=("win64", "win32"), default="win64",
+                        help="the program and prefix a Session runs: 64-bit or 32-bit Windows")
     parser.add_argument("--work", required=True, help="folder of the Wine prefix and locale")
     parser.add_argument("--source", required=True, help="the source tree")
     parser.add_argument("--project-version", required=True)
     parser.add_argument("--shots", default=None, help="folder for screenshots")
     if extra:
         extra(parser)
-    return parser.parse_args()
+    options = parser.parse_args()
+    if options.windows_build_32 is None:
+        options.windows_build_32 = os.path.abspath(options.windows_build).rstrip("/") + "-i686"
+    return options
+
+
+def build_folder(options, arch=None):
+    """The build folder of the program a Windows of `arch` (by default --arch) runs."""
+    return options.windows_build_32 if (arch or options.arch) == "win32" else options.windows_build
 
 
 def main(body, extra_arguments=None):
@@ -82,12 +97,16 @@ def windows_path(path):
 
 
 class Prefix:
-    """The paths and environment of the test run's Wine prefix."""
+    """The paths and environment of one of the test run's Wine prefixes."""
 
-    def __init__(self, work):
+    ARCHES = ("win64", "win32")
+
+    def __init__(self, work, arch="win64"):
         self.work = os.path.abspath(work)
-        self.path = os.path.join(self.work, "prefix")
+        self.arch = arch
+        self.path = os.path.join(self.work, "prefix" if arch == "win64" else "prefix32")
         self.locale = os.path.join(self.work, "locale")
+        self.home = os.path.join(self.work, "home")
 
     def drive_c(self, *parts):
         return os.path.join(self.path, "drive_c", *parts)
@@ -95,20 +114,30 @@ class Prefix:
     def environment(self, display=None):
         env = dict(os.environ)
         for name in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "LC_ALL", "LANGUAGE", "WINELOADER",
-                     "WINESERVER", "WINEDLLPATH"):
+                     "WINESERVER", "WINEDLLPATH", "XDG_DESKTOP_DIR", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS"):
             env.pop(name, None)
         env.update({
             "WINEPREFIX": self.path,
-            "WINEARCH": "win64",
+            "WINEARCH": self.arch,
             "WINEDEBUG": "-all",
             # No Mono or Gecko: nothing here needs them, and asking for them would show a prompt.
-            "WINEDLLOVERRIDES": "mscoree,mshtml=",
+            # No menu builder: it writes .desktop files and icons into the home folder.
+            "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d",
             "LOCPATH": self.locale,
             "LANG": "zh_CN.UTF-8",
         })
+        # A home of its own: Wine links the prefix's desktop and documents folders to it.
+        env.update({"HOME": self.home, **{name: os.path.join(self.home, folder) for name, folder in self.XDG}})
         if display:
             env["DISPLAY"] = display
         return env
+
+    XDG = (("XDG_CONFIG_HOME", ".config"), ("XDG_DATA_HOME", ".local/share"), ("XDG_CACHE_HOME", ".cache"),
+           ("XDG_STATE_HOME", ".local/state"))
+
+    def make_home(self):
+        for _, folder in self.XDG:
+            os.makedirs(os.path.join(self.home, folder), exist_ok=True)
 
     def exists(self):
         return os.path.isfile(os.path.join(self.path, "system.reg")) and os.path.isdir(
@@ -203,8 +232,8 @@ class Session:
         self.options = options
         self.name = name
         self.screen = screen
-        self.prefix = prefix or Prefix(options.work)
-        self.build = os.path.abspath(options.windows_build)
+        self.prefix = prefix or Prefix(options.work, options.arch)
+        self.build = os.path.abspath(build_folder(options))
         self.shots = options.shots
         self.xvfb = None
         self.display = None
@@ -217,7 +246,7 @@ class Session:
 
     def __enter__(self):
         need_tools("wine", "wineserver", "Xvfb", "import")
-        check(self.prefix.exists(), f"no Wine prefix in {self.prefix.work}: the test win32.prefix makes it")
+        check(self.prefix.exists(), f"no Wine prefix {self.prefix.path}: the test win32.prefix makes it")
         self.program = os.path.join(self.build, "Tikora软件.exe")
         # A wineserver left from an earlier test that was killed would hold the old display.
         self.prefix.wineserver("-k")
@@ -248,6 +277,7 @@ class Session:
                                    stdin=subprocess.DEVNULL, preexec_fn=_die_with_parent,
                                    start_new_session=True)
         log.close()
+        process.log = self.log_path(log_name)
         self.processes.append(process)
         return process
 

@@ -2,6 +2,7 @@
 
 #include "BuiltInPictures.h"
 #include "Dialogs.h"
+#include "Dpi.h"
 #include "Fonts.h"
 #include "Form2.h"
 #include "MessageLoop.h"
@@ -10,7 +11,6 @@
 #include "Text.h"
 
 #include <commctrl.h>
-#include <shellscalingapi.h>
 
 #include <algorithm>
 #include <chrono>
@@ -34,6 +34,7 @@ constexpr int kFirstControlId = 100;
 constexpr UINT kTimer1Due = WM_APP + 1;
 constexpr UINT kTimer2Due = WM_APP + 2;
 constexpr UINT kFrameDue = WM_APP + 3;
+constexpr UINT kTimerFailed = WM_APP + 4;
 constexpr int kTimer1Index = 0;
 constexpr int kTimer2Index = 1;
 constexpr int kFrameIndex = 2;
@@ -137,12 +138,10 @@ Form1::Form1(HINSTANCE instance) : instance_(instance)
     // The design size at the dpi of the monitor the window opens on, centred in its work area.
     const POINT origin{0, 0};
     HMONITOR monitor = MonitorFromPoint(origin, MONITOR_DEFAULTTOPRIMARY);
-    UINT dpi = GetDpiForSystem();
-    UINT dpiY = dpi;
-    GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpi, &dpiY);
+    const UINT dpi = forms::dpiForMonitor(monitor);
     RECT frame{0, 0, forms::twipsToPixels(form1::kForm.clientWidth, int(dpi)),
                forms::twipsToPixels(form1::kForm.clientHeight, int(dpi))};
-    AdjustWindowRectExForDpi(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0, dpi);
+    forms::adjustWindowRectForDpi(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0, dpi);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
     MONITORINFO info{sizeof(info)};
@@ -204,12 +203,17 @@ LRESULT Form1::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
     switch (uMsg) {
     case WM_CREATE:
-        dpi_ = GetDpiForWindow(hwnd_);
+        dpi_ = forms::dpiForWindow(hwnd_);
         monitor_ = MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST);
         framePeriod_ = refreshPeriod(hwnd_);
         timerThread_ = std::make_unique<forms::TimerThread>(hwnd_, kTimer1Due);
-        timer1_.emplace(timerThread_->timer(kTimer1Index), countdown::missedTicks(Timer::Timer1));
-        timer2_.emplace(timerThread_->timer(kTimer2Index), countdown::missedTicks(Timer::Timer2));
+        if (const DWORD error = timerThread_->error()) {
+            // No window rather than a clock that never moves.
+            forms::showWarning(nullptr, forms::timerFailureText(error, true));
+            return -1;
+        }
+        timer1_.emplace(*timerThread_, kTimer1Index, countdown::missedTicks(Timer::Timer1));
+        timer2_.emplace(*timerThread_, kTimer2Index, countdown::missedTicks(Timer::Timer2));
         createControls();
         Form_Load();
         return 0;
@@ -267,6 +271,9 @@ LRESULT Form1::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         return 0;
     case kFrameDue:
         frameDue();
+        return 0;
+    case kTimerFailed:
+        forms::showWarning(hwnd_, forms::timerFailureText(DWORD(wParam), false));
         return 0;
     case WM_DPICHANGED:
         onDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
@@ -577,7 +584,9 @@ void Form1::requestRepaint(const RECT& rect)
         return;
     }
     framePending_ = true;
-    forms::armOnce(timerThread_->timer(kFrameIndex), framePeriod_ - since);
+    // Without its timer the frame is painted now rather than never.
+    if (!timerThread_->arm(kFrameIndex, framePeriod_ - since))
+        frameDue();
 }
 
 void Form1::frameDue()

@@ -2,6 +2,7 @@
 
 #include "BuiltInPictures.h"
 #include "Dialogs.h"
+#include "Dpi.h"
 #include "Fonts.h"
 #include "Form1.h"
 #include "MessageLoop.h"
@@ -90,10 +91,10 @@ Form2::Form2(Form1& mainWindow, HINSTANCE instance) : mainWindow_(mainWindow), i
     }
     // Centred on the screen the main window is on, at that screen's dpi.
     HMONITOR monitor = MonitorFromWindow(mainWindow.window(), MONITOR_DEFAULTTONEAREST);
-    const UINT dpi = GetDpiForWindow(mainWindow.window());
+    const UINT dpi = forms::dpiForWindow(mainWindow.window());
     RECT frame{0, 0, forms::twipsToPixels(form2::kForm.clientWidth, int(dpi)),
                forms::twipsToPixels(form2::kForm.clientHeight, int(dpi))};
-    AdjustWindowRectExForDpi(&frame, kStyle, FALSE, WS_EX_DLGMODALFRAME, dpi);
+    forms::adjustWindowRectForDpi(&frame, kStyle, FALSE, WS_EX_DLGMODALFRAME, dpi);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
     MONITORINFO info{sizeof(info)};
@@ -197,7 +198,7 @@ LRESULT Form2::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
 
 void Form2::createControls()
 {
-    const UINT dpi = GetDpiForWindow(hwnd_);
+    const UINT dpi = forms::dpiForWindow(hwnd_);
 
     // Made in tab order (title box, OK, picture button), then the label, with the frame last so
     // that it lies behind the controls it holds.

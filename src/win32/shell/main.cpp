@@ -15,8 +15,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     int exitCode = 0;
     {
         tikora::Form1 form1(instance);
-        form1.show(showCommand);
-        exitCode = form1.run();
+        // No window: the reason has been shown.
+        if (form1.window()) {
+            form1.show(showCommand);
+            exitCode = form1.run();
+        } else {
+            exitCode = 1;
+        }
     }
     if (SUCCEEDED(com))
         CoUninitialize();

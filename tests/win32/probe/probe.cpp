@@ -153,48 +153,47 @@ Words Split(const std::string& line)
     return words;
 }
 
+// Callbacks are named functions: a lambda does not convert to the 32-bit stdcall pointer.
+BOOL CALLBACK ListTopWindow(HWND hwnd, LPARAM data)
+{
+    const auto* caption = reinterpret_cast<const std::wstring*>(data);
+    const std::wstring text = TextOf(hwnd);
+    if (caption) {
+        if (IsWindowVisible(hwnd) && text == *caption)
+            Write(Hex(hwnd));
+    } else {
+        Write(Hex(hwnd) + "\t" + (IsWindowVisible(hwnd) ? "1" : "0") + "\t" + Field(ClassOf(hwnd)) + "\t" +
+              Field(text));
+    }
+    return TRUE;
+}
+
 void ListTop(const std::wstring* caption)
 {
-    struct Context {
-        const std::wstring* caption;
-    } context{caption};
-    EnumWindows(
-        [](HWND hwnd, LPARAM data) -> BOOL {
-            const auto* c = reinterpret_cast<Context*>(data);
-            const std::wstring text = TextOf(hwnd);
-            if (c->caption) {
-                if (IsWindowVisible(hwnd) && text == *c->caption)
-                    Write(Hex(hwnd));
-            } else {
-                Write(Hex(hwnd) + "\t" + (IsWindowVisible(hwnd) ? "1" : "0") + "\t" + Field(ClassOf(hwnd)) + "\t" +
-                      Field(text));
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&context));
+    EnumWindows(ListTopWindow, reinterpret_cast<LPARAM>(caption));
+}
+
+BOOL CALLBACK ListChild(HWND hwnd, LPARAM data)
+{
+    const HWND origin = reinterpret_cast<HWND>(data);
+    RECT rect{};
+    GetWindowRect(hwnd, &rect);
+    MapWindowPoints(HWND_DESKTOP, origin, reinterpret_cast<POINT*>(&rect), 2);
+    char numbers[160];
+    std::snprintf(numbers, sizeof numbers, "%d\t%d\t%d\t%d\t%d\t%d\t%d\t%lx", GetDlgCtrlID(hwnd),
+                  IsWindowVisible(hwnd) ? 1 : 0, IsWindowEnabled(hwnd) ? 1 : 0, static_cast<int>(rect.left),
+                  static_cast<int>(rect.top), static_cast<int>(rect.right - rect.left),
+                  static_cast<int>(rect.bottom - rect.top),
+                  static_cast<unsigned long>(GetWindowLongW(hwnd, GWL_STYLE)));
+    // Columns: hwnd, parent, id, visible, enabled, x, y, w, h, style, class, text.
+    Write(Hex(hwnd) + "\t" + Hex(GetParent(hwnd)) + "\t" + numbers + "\t" + Field(ClassOf(hwnd)) + "\t" +
+          Field(TextOf(hwnd)));
+    return TRUE;
 }
 
 void ListChildren(HWND root)
 {
-    EnumChildWindows(
-        root,
-        [](HWND hwnd, LPARAM data) -> BOOL {
-            const HWND origin = reinterpret_cast<HWND>(data);
-            RECT rect{};
-            GetWindowRect(hwnd, &rect);
-            MapWindowPoints(HWND_DESKTOP, origin, reinterpret_cast<POINT*>(&rect), 2);
-            char numbers[160];
-            std::snprintf(numbers, sizeof numbers, "%d\t%d\t%d\t%d\t%d\t%d\t%d\t%lx", GetDlgCtrlID(hwnd),
-                          IsWindowVisible(hwnd) ? 1 : 0, IsWindowEnabled(hwnd) ? 1 : 0, static_cast<int>(rect.left),
-                          static_cast<int>(rect.top), static_cast<int>(rect.right - rect.left),
-                          static_cast<int>(rect.bottom - rect.top),
-                          static_cast<unsigned long>(GetWindowLongW(hwnd, GWL_STYLE)));
-            // Columns: hwnd, parent, id, visible, enabled, x, y, w, h, style, class, text.
-            Write(Hex(hwnd) + "\t" + Hex(GetParent(hwnd)) + "\t" + numbers + "\t" + Field(ClassOf(hwnd)) + "\t" +
-                  Field(TextOf(hwnd)));
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(root));
+    EnumChildWindows(root, ListChild, reinterpret_cast<LPARAM>(root));
 }
 
 bool Describe(HWND hwnd, std::string& error)

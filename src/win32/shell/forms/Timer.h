@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <array>
+#include <string>
 #include <thread>
 
 namespace tikora::forms {
@@ -17,8 +18,14 @@ timing::TickSchedule::Duration now();
 // the window when timer i is due. A posted message reaches the window in every message loop,
 // the modal ones of message boxes and file dialogs included, and WM_TIMER's lateness (about
 // 15 ms a tick under Wine) plays no part.
+//
+// The timers are high-resolution where Windows has them (10 1803 on). Elsewhere a plain
+// waitable timer is due only at the system timer's tick, every 15.6 ms unless a program asks
+// for more: while a periodic timer runs, the system timer is raised to 1 ms, and put back as
+// soon as none runs.
 class TimerThread {
 public:
+    using Duration = timing::TickSchedule::Duration;
     static constexpr int kTimers = 3;
 
     TimerThread(HWND target, UINT firstMessage);
@@ -26,11 +33,31 @@ public:
     TimerThread& operator=(const TimerThread&) = delete;
     ~TimerThread();
 
-    HANDLE timer(int index) const { return timers_[size_t(index)].get(); }
+    // Zero when every timer and the thread were made; otherwise the Windows error code of what
+    // failed, and nothing will ever be posted.
+    DWORD error() const { return error_; }
+    // Posted, with the Windows error code in wParam, the first time a timer cannot be armed.
+    UINT failureMessage() const { return firstMessage_ + kTimers; }
+
+    // Timer `index` due once, `delay` from now (at once for zero or less); false when Windows
+    // refused, with GetLastError() telling why.
+    bool arm(int index, Duration delay);
+    void cancel(int index);
+    void reportFailure(DWORD error);
+
+    // Counted: the system timer runs fine while at least one holder wants it.
+    void holdFineResolution(bool hold);
 
 private:
-    void run(HWND target, UINT firstMessage);
+    void run();
 
+    HWND target_;
+    UINT firstMessage_;
+    DWORD error_ = 0;
+    bool highResolution_ = false;
+    bool failureReported_ = false;
+    int fineHolders_ = 0;
+    UINT finePeriod_ = 0; // what timeBeginPeriod was given, while held
     Handle stop_;
     std::array<Handle, kTimers> timers_;
     std::thread thread_;
@@ -43,7 +70,10 @@ class Timer {
 public:
     using Missed = timing::TickSchedule::Missed;
 
-    Timer(HANDLE waitable, Missed missed) : waitable_(waitable), schedule_(missed) {}
+    Timer(TimerThread& thread, int index, Missed missed) : thread_(thread), index_(index), schedule_(missed) {}
+    Timer(const Timer&) = delete;
+    Timer& operator=(const Timer&) = delete;
+    ~Timer();
 
     void setEnabled(bool enabled);
     bool enabled() const { return schedule_.enabled(); }
@@ -65,11 +95,13 @@ public:
 private:
     void arm();
 
-    HANDLE waitable_;
+    TimerThread& thread_;
+    int index_;
     timing::TickSchedule schedule_;
+    bool holdsFineResolution_ = false;
 };
 
-// Arms a waitable timer once, `delay` from now (at once for zero or less).
-void armOnce(HANDLE waitable, timing::TickSchedule::Duration delay);
+// What the user is told when the timers cannot be made, or stop working, in Chinese.
+std::string timerFailureText(DWORD error, bool atStart);
 
 } // namespace tikora::forms
