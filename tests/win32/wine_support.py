@@ -268,11 +268,12 @@ class Session:
     def log_path(self, log_name):
         return os.path.join(self.logs, f"{self.name}-{log_name}.log")
 
-    def start(self, command, log_name, wine_debug=None):
-        """Starts a Windows program: wine COMMAND..., with its output (and Wine's traces of the
-        WINEDEBUG channels in wine_debug) in its log."""
+    def start(self, command, log_name, wine_debug=None, env=None):
+        """Starts a Windows program: wine COMMAND..., with env added to the session's environment,
+        and its output (and Wine's traces of the WINEDEBUG channels in wine_debug) in its log,
+        the file process.log."""
         log = open(self.log_path(log_name), "wb")
-        env = dict(self.env, WINEDEBUG=wine_debug) if wine_debug else self.env
+        env = {**self.env, **(env or {}), **({"WINEDEBUG": wine_debug} if wine_debug else {})}
         process = subprocess.Popen(["wine", *command], env=env, stdout=log, stderr=subprocess.STDOUT,
                                    stdin=subprocess.DEVNULL, preexec_fn=_die_with_parent,
                                    start_new_session=True)

@@ -38,6 +38,8 @@
 //                           Windows does when the scaling changes; the rectangle is written into
 //                           HWND's process, where the message's pointer must lead
 //   syscommand HWND SC      sends WM_SYSCOMMAND with SC and prints the result
+//   steps HWND MS           watches HWND's text for MS milliseconds: how many times it changed,
+//                           and the milliseconds really watched
 //   quit
 #include <windows.h>
 // After windows.h, which it needs.
@@ -451,6 +453,40 @@ bool SendDpiChanged(HWND hwnd, int dpi, const RECT& suggested, std::string& erro
     return ok;
 }
 
+// Polled about every millisecond: a text that changes every 10 ms is seen at each change.
+bool CountSteps(HWND label, int milliseconds, std::string& error)
+{
+    LARGE_INTEGER frequency{};
+    LARGE_INTEGER start{};
+    LARGE_INTEGER now{};
+    QueryPerformanceFrequency(&frequency);
+    std::wstring last = TextOf(label);
+    timeBeginPeriod(1);
+    QueryPerformanceCounter(&start);
+    int changes = 0;
+    double ms = 0;
+    while (ms < milliseconds) {
+        const std::wstring text = TextOf(label);
+        if (text == L"?") {
+            error = "the window stopped answering";
+            timeEndPeriod(1);
+            return false;
+        }
+        if (text != last) {
+            last = text;
+            ++changes;
+        }
+        Sleep(1);
+        QueryPerformanceCounter(&now);
+        ms = 1000.0 * static_cast<double>(now.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
+    }
+    timeEndPeriod(1);
+    char line[64];
+    std::snprintf(line, sizeof line, "%d\t%.1f", changes, ms);
+    Write(line);
+    return true;
+}
+
 bool Run(const Words& words, std::string& error)
 {
     const auto& w = words.items;
@@ -560,6 +596,8 @@ bool Run(const Words& words, std::string& error)
     }
     if (command == "ticks" && need(3))
         return WatchTicks(hwnd, ParseHwnd(w[2]), std::atoi(w[3].c_str()), error);
+    if (command == "steps" && need(2))
+        return CountSteps(hwnd, std::atoi(w[2].c_str()), error);
     if (error.empty())
         error = "unknown command " + command;
     return false;

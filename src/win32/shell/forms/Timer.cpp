@@ -161,6 +161,9 @@ void TimerThread::holdFineResolution(bool hold)
 {
     if (highResolution_)
         return;
+    // The tests' way to see the coarse tick that the fine resolution avoids.
+    if (kPretendOldWindows && std::getenv("TIKORA_TEST_COARSE_TIMER"))
+        return;
     if (hold) {
         if (fineHolders_++ > 0)
             return;
