@@ -1,23 +1,45 @@
 #!/usr/bin/env python3
-"""The Windows installer under Wine: silent install, the installed program, silent uninstall.
+"""The Windows installer under Wine, as users meet it.
 
-Runs build-windows/Tikora软件安装程序-VERSION.exe with /S in the test prefix and checks: the
-program under Program Files, identical to the built one; the Start-menu and desktop shortcuts
-named "Tikora软件" pointing at it; the uninstaller and its entry in Apps & Features (the
-registry's Uninstall key: name, icon, version, publisher, uninstall commands); the installed
-program starts and shows its window. Then the entry's QuietUninstallString removes all of it.
+Runs build-windows/Tikora软件安装程序-VERSION.exe (a 32-bit program) and checks:
+  - 64-bit Windows, silent: the 64-bit program under Program Files, identical to the one the
+    build put into the installer; the Start-menu and desktop shortcuts named "Tikora软件"
+    pointing at it; the uninstaller and its entry in Apps & Features (the 64-bit registry's
+    Uninstall key: name, icon, version, publisher, uninstall commands); the program starts;
+  - a silent upgrade over an older copy while its clock is counting: the clock is closed, the
+    program replaced, the entry shows the new version, the shortcuts are still there;
+  - an upgrade through the wizard while the clock runs: a Chinese question first, then the
+    clock is closed and replaced, and the Finish page's "run" starts the new clock (through the
+    desktop's shell, as the user: the installer itself runs elevated on Windows);
+  - a silent uninstall while the clock runs: the clock is closed and the program, shortcuts,
+    folder and entry are all gone;
+  - Windows older than 7 SP1 (Vista, as Wine pretends for the installer) is refused and
+    nothing is installed;
+  - 32-bit Windows (the 32-bit prefix), silent: the 32-bit program, which starts, and the
+    silent uninstall;
+  - nothing of all this reaches the real home folder (Wine's menu builder is off).
 """
 
+import argparse
 import filecmp
 import os
+import shutil
 import subprocess
+import tempfile
+import time
 
-from wine_support import MAIN_CAPTION, Session, check, main, ok, wait_until
+from wine_support import (IDOK, MAIN_CAPTION, Session, check, main, ok, wait_until, windows_path)
 
 PRODUCT = "Tikora软件"
 PUBLISHER = "Tikora 团队"
 UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + PRODUCT
 INSTALL_DIR = "C:\\Program Files\\" + PRODUCT
+PROGRAM = INSTALL_DIR + "\\" + PRODUCT + ".exe"
+SHORTCUTS = ("C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\" + PRODUCT + ".lnk",
+             "C:\\users\\Public\\Desktop\\" + PRODUCT + ".lnk")
+WIZARD_CAPTION_START = PRODUCT + " "
+IDNEXT = 1  # NSIS's Next, Install and Finish button
+IDCANCEL = 2
 
 
 def unix_path(prefix, windows):
@@ -26,71 +48,210 @@ def unix_path(prefix, windows):
     return prefix.drive_c(*windows[3:].split("\\"))
 
 
-def body(options):
-    with Session(options, "installer") as s:
-        installer = os.path.join(s.build, f"{PRODUCT}安装程序-{options.project_version}.exe")
-        check(os.path.isfile(installer), f"{installer} was not built (make windows-installer)")
-        installed = unix_path(s.prefix, INSTALL_DIR + "\\" + PRODUCT + ".exe")
-        shortcuts = [unix_path(s.prefix, p) for p in (
-            "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\" + PRODUCT + ".lnk",
-            "C:\\users\\Public\\Desktop\\" + PRODUCT + ".lnk")]
+class Installed:
+    """What an installation leaves in one prefix, read from outside."""
 
-        run = subprocess.run(["wine", installer, "/S"], env=s.env, capture_output=True, timeout=300)
-        check(run.returncode == 0, f"the silent install ended with code {run.returncode}")
-        check(wait_until(lambda: os.path.isfile(installed), 60), f"no {installed} after the install")
-        check(filecmp.cmp(installed, os.path.join(s.build, PRODUCT + ".exe"), shallow=False),
-              "the installed program differs from the built one")
-        ok(f"silent install: {INSTALL_DIR}\\{PRODUCT}.exe")
+    def __init__(self, s):
+        self.s = s
+        self.program = unix_path(s.prefix, PROGRAM)
+        self.folder = unix_path(s.prefix, INSTALL_DIR)
+        self.shortcuts = [unix_path(s.prefix, p) for p in SHORTCUTS]
 
-        for link in shortcuts:
-            check(os.path.isfile(link), f"no shortcut {link}")
+    def value(self, name):
+        answer = self.s.probe.ask("reg", UNINSTALL_KEY, name)
+        return answer[0] if answer else ""
+
+    def check_installed(self, shipped, version, what):
+        check(wait_until(lambda: os.path.isfile(self.program), 60), f"{what}: no {self.program}")
+        check(filecmp.cmp(self.program, shipped, shallow=False),
+              f"{what}: the installed program differs from {shipped}")
+        for link in self.shortcuts:
+            check(os.path.isfile(link), f"{what}: no shortcut {link}")
             with open(link, "rb") as f:
                 data = f.read()
-            target = (INSTALL_DIR + "\\" + PRODUCT + ".exe")
-            check(target.encode("utf-16-le") in data or target.encode("gbk") in data,
-                  f"the shortcut {link} does not point at {target}")
-        ok("shortcuts 'Tikora软件' in the Start menu and on the desktop")
-
-        def value(name):
-            answer = s.probe.ask("reg", UNINSTALL_KEY, name)
-            return answer[0] if answer else ""
+            check(PROGRAM.encode("utf-16-le") in data or PROGRAM.encode("gbk") in data,
+                  f"{what}: the shortcut {link} does not point at {PROGRAM}")
         expected = {
             "DisplayName": f"sz {PRODUCT}",
-            "DisplayIcon": f"sz {INSTALL_DIR}\\{PRODUCT}.exe,0",
-            "DisplayVersion": f"sz {options.project_version}",
+            "DisplayIcon": f"sz {PROGRAM},0",
+            "DisplayVersion": f"sz {version}",
             "Publisher": f"sz {PUBLISHER}",
+            "InstallLocation": f"sz {INSTALL_DIR}",
             "UninstallString": f'sz "{INSTALL_DIR}\\uninstall.exe"',
             "QuietUninstallString": f'sz "{INSTALL_DIR}\\uninstall.exe" /S',
         }
-        seen = {name: value(name) for name in expected}
+        seen = {name: self.value(name) for name in expected}
         wrong = {n: (seen[n], expected[n]) for n in expected if seen[n] != expected[n]}
-        check(not wrong, f"Apps & Features entry (seen, expected): {wrong}")
-        check(os.path.isfile(unix_path(s.prefix, INSTALL_DIR + "\\uninstall.exe")), "no uninstaller")
-        ok("uninstaller listed in Apps & Features with name, icon, version " + options.project_version
-           + " and publisher")
+        check(not wrong, f"{what}: Apps & Features entry (seen, expected): {wrong}")
+        check(os.path.isfile(unix_path(self.s.prefix, INSTALL_DIR + "\\uninstall.exe")), f"{what}: no uninstaller")
 
-        app = s.start([INSTALL_DIR + "\\" + PRODUCT + ".exe"], "installed")
-        hwnd = s.find_window(MAIN_CAPTION, "installed program's window", timeout=120, process=app)
+    def check_gone(self, what):
+        gone = wait_until(lambda: not os.path.exists(self.folder)
+                          and not any(os.path.exists(link) for link in self.shortcuts)
+                          and self.s.probe.ask("reg", UNINSTALL_KEY) == ["missing"], 120, interval=0.5)
+        left = [p for p in [self.folder, *self.shortcuts] if os.path.exists(p)]
+        check(gone, f"{what}: left behind {left}, registry key {self.s.probe.ask('reg', UNINSTALL_KEY)}")
+
+    def uninstall_silently(self):
+        quiet = self.value("QuietUninstallString")[3:]
+        # The uninstaller copies itself away and runs from there: the command returns at once.
+        run = subprocess.run(["wine", quiet.split('"')[1], "/S"], env=self.s.env, capture_output=True, timeout=300)
+        check(run.returncode == 0, f"the silent uninstall ended with code {run.returncode}")
+
+
+def install_silently(s, installer, what):
+    run = subprocess.run(["wine", installer, "/S"], env=s.env, capture_output=True, timeout=300)
+    check(run.returncode == 0, f"{what}: the silent install ended with code {run.returncode}")
+
+
+def start_clock(s, what, count=False):
+    """The installed clock, started and found; counting when asked."""
+    app = s.start([PROGRAM], what.replace(" ", "-"))
+    hwnd = s.find_window(MAIN_CAPTION, f"{what}'s window", timeout=120, process=app)
+    if count:
+        seconds = s.child_by_text(hwnd, "00:", "static").hwnd
+        s.probe.ask("click", s.child_by_text(hwnd, "开始", "button").hwnd)
+        s.wait_text(seconds, lambda t: t != "00:", f"{what} counting")
+    return app, hwnd
+
+
+def reg_add(s, name, data):
+    run = subprocess.run(["wine", "reg", "add", UNINSTALL_KEY, "/v", name, "/d", data, "/f", "/reg:64"],
+                         env=s.env, capture_output=True, timeout=120)
+    check(run.returncode == 0, f"reg add {name} failed: {run.stderr.decode('utf-8', 'replace')}")
+
+
+def press(s, window, control_id, what):
+    buttons = [c for c in s.children(window) if c.id == control_id and c.cls.lower() == "button"]
+    check(buttons and buttons[0].enabled, f"no usable {what} button: {s.children(window)}")
+    s.probe.ask("click", buttons[0].hwnd)
+
+
+def wizard_page(s, wizard, text, what, timeout=120):
+    """Waits until one of the wizard's texts reads `text` (a page is shown)."""
+    found = wait_until(lambda: any(text in c.text for c in s.children(wizard) if c.visible), timeout, interval=0.3)
+    check(found, f"the wizard did not reach {what}: {[c.text for c in s.children(wizard) if c.visible and c.text]}")
+
+
+def upgrade_with_wizard(s, installer, installed, shipped, version):
+    clock, clock_window = start_clock(s, "clock before the wizard", count=True)
+    known = {w[0] for w in s.top_windows()}
+    wizard_process = s.start([installer], "wizard")
+    wizard, _, caption = s.wait_new_window(known, "installer's wizard", timeout=120)
+    check(caption.startswith(WIZARD_CAPTION_START), f"the wizard is titled '{caption}'")
+    press(s, wizard, IDNEXT, "下一步")  # welcome page
+    wizard_page(s, wizard, INSTALL_DIR, "the folder page, with the installed folder")
+    known = {w[0] for w in s.top_windows()}
+    press(s, wizard, IDNEXT, "安装")
+    question, _, _ = s.wait_new_window(known, "question about the running clock", timeout=120)
+    texts = [c.text for c in s.children(question) if c.cls.lower() == "static" and c.text]
+    check(any("正在运行" in t for t in texts), f"the question says {texts}")
+    check(clock.poll() is None, "the clock was closed before the user answered")
+    s.screenshot("installer-question")
+    press(s, question, IDOK, "确定")
+    check(wait_until(lambda: clock.poll() is not None, 60), "the clock was not closed after 确定")
+    wizard_page(s, wizard, "运行", "the Finish page with its run box")
+    installed.check_installed(shipped, version, "after the upgrade through the wizard")
+    s.screenshot("installer-finish")
+    ok(f"wizard upgrade while counting: '{texts[0]}'; 确定 closes the clock and the program is replaced")
+
+    known = {w[0] for w in s.top_windows()}
+    press(s, wizard, IDNEXT, "完成")
+    check(wait_until(lambda: wizard_process.poll() is not None, 60), "the wizard did not end after 完成")
+    new_clock = wait_until(lambda: [w for w in s.top_windows() if w[2] == MAIN_CAPTION and w[0] not in known],
+                           120, interval=0.3)
+    check(new_clock, "the Finish page's run box did not start the clock")
+    ok("the Finish page starts the new clock through the desktop's shell")
+    return new_clock[0][0]
+
+
+def refuse_old_windows(s, installer):
+    """The same installer, told by Wine that this is Windows Vista."""
+    with tempfile.TemporaryDirectory(prefix="tikora-old-", dir=s.prefix.work) as folder:
+        old = os.path.join(folder, "old-windows-setup.exe")
+        shutil.copy(installer, old)
+        run = subprocess.run(["wine", "reg", "add", "HKCU\\Software\\Wine\\AppDefaults\\old-windows-setup.exe",
+                              "/v", "Version", "/d", "vista", "/f"], env=s.env, capture_output=True, timeout=120)
+        check(run.returncode == 0, "could not tell Wine to pretend Windows Vista")
+        run = subprocess.run(["wine", old, "/S"], env=s.env, capture_output=True, timeout=300)
+        check(run.returncode == 2, f"on Windows Vista the silent install ended with code {run.returncode}, expected 2")
+        known = {w[0] for w in s.top_windows()}
+        wizard = s.start([old], "old-windows")
+        box, _, _ = s.wait_new_window(known, "message about the old Windows", timeout=120)
+        texts = [c.text for c in s.children(box) if c.cls.lower() == "static" and c.text]
+        check(any("Windows 7 SP1" in t for t in texts), f"on Windows Vista the installer says {texts}")
+        press(s, box, IDOK, "确定")
+        check(wait_until(lambda: wizard.poll() is not None, 60), "the installer went on after the message")
+    installed = Installed(s)
+    check(not os.path.exists(installed.folder) and s.probe.ask("reg", UNINSTALL_KEY) == ["missing"],
+          "on Windows Vista something was installed")
+    ok(f"Windows Vista is refused: '{texts[0]}'; silently with code 2; nothing is installed")
+
+
+def body(options):
+    real_home = os.path.expanduser("~")
+    started = time.time()
+    build = os.path.abspath(options.windows_build)
+    installer = os.path.join(build, f"{PRODUCT}安装程序-{options.project_version}.exe")
+    check(os.path.isfile(installer), f"{installer} was not built (make windows-installer)")
+    shipped = {arch: os.path.join(build, "installer", arch, PRODUCT + ".exe") for arch in ("x64", "x86")}
+    version = options.project_version
+    ok(f"installer {os.path.basename(installer)}: {os.path.getsize(installer) / 1024:.0f} KiB")
+
+    with Session(options, "installer") as s:
+        installed = Installed(s)
+        refuse_old_windows(s, installer)
+
+        install_silently(s, installer, "64-bit Windows")
+        installed.check_installed(shipped["x64"], version, "silent install on 64-bit Windows")
+        app, hwnd = start_clock(s, "installed clock")
         s.screenshot("installed")
         s.probe.ask("close", hwnd)
         check(wait_until(lambda: app.poll() is not None, 60), "the installed program did not end")
-        ok("the installed program starts and shows its window")
+        ok(f"silent install on 64-bit Windows: {PROGRAM} (the 64-bit program), shortcuts, Apps & Features "
+           f"entry {version}; the program starts")
 
-        # The uninstaller copies itself away and runs from there: the command returns at once.
-        quiet = seen["QuietUninstallString"][3:]
-        command = quiet.split('"')[1]
-        run = subprocess.run(["wine", command, "/S"], env=s.env, capture_output=True, timeout=300)
-        check(run.returncode == 0, f"the silent uninstall ended with code {run.returncode}")
-        gone = wait_until(lambda: not os.path.exists(installed)
-                          and not any(os.path.exists(link) for link in shortcuts)
-                          and s.probe.ask("reg", UNINSTALL_KEY) == ["missing"], 120, interval=0.5)
-        check(gone, "after the silent uninstall: program "
-              + ("still there" if os.path.exists(installed) else "gone")
-              + f", shortcuts {[os.path.exists(link) for link in shortcuts]}, "
-              + f"registry key {s.probe.ask('reg', UNINSTALL_KEY)}")
-        check(wait_until(lambda: not os.path.exists(unix_path(s.prefix, INSTALL_DIR)), 60),
-              f"{INSTALL_DIR} is left behind")
-        ok("silent uninstall removes the program, the shortcuts, the folder and the entry")
+        # An older copy, counting: a program file that differs and an older version number.
+        shutil.copy(os.path.join(build, PRODUCT + ".exe"), installed.program)
+        reg_add(s, "DisplayVersion", "1.0.0.30")
+        clock, _ = start_clock(s, "older clock", count=True)
+        install_silently(s, installer, "silent upgrade")
+        check(wait_until(lambda: clock.poll() is not None, 60), "the silent upgrade left the old clock running")
+        installed.check_installed(shipped["x64"], version, "silent upgrade while counting")
+        ok(f"silent upgrade while counting: the clock is closed, the program replaced, version {version}, "
+           "shortcuts kept")
+
+        shutil.copy(os.path.join(build, PRODUCT + ".exe"), installed.program)
+        reg_add(s, "DisplayVersion", "1.0.0.30")
+        running = upgrade_with_wizard(s, installer, installed, shipped["x64"], version)
+
+        check(running in {w[0] for w in s.top_windows()}, "the clock is not running before the uninstall")
+        installed.uninstall_silently()
+        s.wait_gone(running, "clock during the silent uninstall", timeout=120)
+        installed.check_gone("silent uninstall while the clock runs")
+        ok("silent uninstall while the clock runs: clock closed; program, shortcuts, folder and entry gone")
+
+    on_32bit = argparse.Namespace(**{**vars(options), "arch": "win32"})
+    with Session(on_32bit, "installer-32bit") as s:
+        installed = Installed(s)
+        install_silently(s, installer, "32-bit Windows")
+        installed.check_installed(shipped["x86"], version, "silent install on 32-bit Windows")
+        app, hwnd = start_clock(s, "installed 32-bit clock")
+        s.probe.ask("close", hwnd)
+        check(wait_until(lambda: app.poll() is not None, 60), "the installed 32-bit program did not end")
+        installed.uninstall_silently()
+        installed.check_gone("silent uninstall on 32-bit Windows")
+        ok("32-bit Windows: the 32-bit program installed, started and uninstalled")
+
+    # Wine's menu builder would have written entries for the shortcuts into a home folder.
+    written = []
+    for home in (real_home, s.prefix.home):
+        for folder in (".local/share/applications/wine", ".local/share/icons", ".config/menus"):
+            for root, _, files in os.walk(os.path.join(home, folder)):
+                written += [os.path.join(root, f) for f in files
+                            if os.path.getmtime(os.path.join(root, f)) >= started]
+    check(not written, f"Wine's menu builder wrote into a home folder: {written[:5]}")
+    ok("no menu entries or icons written into the real home or the tests' own")
 
 
 if __name__ == "__main__":
