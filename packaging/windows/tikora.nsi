@@ -109,6 +109,15 @@ FunctionEnd
 ; It keeps nothing, so closing it loses nothing but the count on screen, which is why the user
 ; is asked first; silent mode closes it without asking, and as a last resort ends it. Sets $0
 ; to "ok", or to "running" when it is still there.
+; Stops with a message and exit code 2, having changed nothing more. (Abort in a section
+; would end with code 0 after a silent run.)
+!macro Fail message
+  DetailPrint "${message}"
+  MessageBox MB_OK|MB_ICONSTOP "${message}" /SD IDOK
+  SetErrorLevel 2
+  Quit
+!macroend
+
 !macro DefineCloseRunningClock prefix
 Function ${prefix}CloseRunningClock
   StrCpy $0 "ok"
@@ -178,9 +187,7 @@ Section "${PRODUCT}"
   SetOutPath "$INSTDIR"
   Call CloseRunningClock
   ${If} $0 != "ok"
-    DetailPrint "${PRODUCT} 仍在运行，没有安装。"
-    SetErrorLevel 2
-    Abort "${PRODUCT} 仍在运行，没有安装。"
+    !insertmacro Fail "${PRODUCT} 仍在运行，没有安装新版本。"
   ${EndIf}
 
   ; The program of the machine's own kind.
@@ -192,8 +199,7 @@ Section "${PRODUCT}"
   ${EndIf}
   ${If} ${Errors}
     ; Nothing is recorded for a program that is not there.
-    SetErrorLevel 2
-    Abort "无法写入 $INSTDIR\${PRODUCT}.exe，没有安装。"
+    !insertmacro Fail "无法写入 $INSTDIR\${PRODUCT}.exe，没有安装。"
   ${EndIf}
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
@@ -216,13 +222,12 @@ SectionEnd
 
 Section "Uninstall"
   Call un.CloseRunningClock
-  ClearErrors
-  Delete "$INSTDIR\${PRODUCT}.exe"
-  ${If} $0 != "ok"
-  ${OrIf} ${FileExists} "$INSTDIR\${PRODUCT}.exe"
-    ; The entry stays, so that it can be uninstalled once the clock is closed.
-    SetErrorLevel 2
-    Abort "${PRODUCT} 仍在运行，无法删除 $INSTDIR\${PRODUCT}.exe。请关闭它后再卸载。"
+  ${If} $0 == "ok"
+    Delete "$INSTDIR\${PRODUCT}.exe"
+  ${EndIf}
+  ${If} ${FileExists} "$INSTDIR\${PRODUCT}.exe"
+    ; Everything stays, the entry included, so that it can be uninstalled once the clock is closed.
+    !insertmacro Fail "${PRODUCT} 仍在运行，无法卸载。请关闭它后再卸载。"
   ${EndIf}
   Delete "$DESKTOP\${PRODUCT}.lnk"
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"

@@ -11,8 +11,9 @@ Runs build-windows/Tikora软件安装程序-VERSION.exe (a 32-bit program) and c
   - an upgrade through the wizard while the clock runs: a Chinese question first, then the
     clock is closed and replaced, and the Finish page's "run" starts the new clock (through the
     desktop's shell, as the user: the installer itself runs elevated on Windows);
-  - a silent uninstall while the clock runs: the clock is closed and the program, shortcuts,
-    folder and entry are all gone;
+  - an uninstall that cannot close a clock stops and leaves the program and its entry, so that
+    it can be uninstalled later; a silent uninstall while the clock runs closes it, and the
+    program, shortcuts, folder and entry are all gone;
   - Windows older than 7 SP1 (Vista, as Wine pretends for the installer) is refused and
     nothing is installed;
   - 32-bit Windows (the 32-bit prefix), silent: the 32-bit program, which starts, and the
@@ -225,7 +226,18 @@ def body(options):
         reg_add(s, "DisplayVersion", "1.0.0.30")
         running = upgrade_with_wizard(s, installer, installed, shipped["x64"], version)
 
-        check(running in {w[0] for w in s.top_windows()}, "the clock is not running before the uninstall")
+        # A clock that does not answer and is not ended: the uninstall stops with everything in place.
+        hung = s.probe.ask("hung", "TikoraForm1")[0]
+        quiet = installed.value("QuietUninstallString")[3:].split('"')[1]
+        # Run in place ("_?="), so that it is over when the command returns.
+        subprocess.run(["wine", quiet, "/S", f"_?={INSTALL_DIR}"], env=s.env, capture_output=True, timeout=300)
+        installed.check_installed(shipped["x64"], version, "after an uninstall stopped by a hung clock")
+        s.probe.ask("destroy", hung)
+        ok("a clock that cannot be closed stops the uninstall: program, shortcuts and entry stay")
+
+        # That uninstall closed the clock the Finish page started: another one runs.
+        check(running not in {w[0] for w in s.top_windows()}, "the uninstall left the answering clock open")
+        _, running = start_clock(s, "clock before the uninstall", count=True)
         installed.uninstall_silently()
         s.wait_gone(running, "clock during the silent uninstall", timeout=120)
         installed.check_gone("silent uninstall while the clock runs")

@@ -40,6 +40,9 @@
 //   syscommand HWND SC      sends WM_SYSCOMMAND with SC and prints the result
 //   steps HWND MS           watches HWND's text for MS milliseconds: how many times it changed,
 //                           and the milliseconds really watched
+//   hung CLASS              makes a window of that class, which answers nothing while the
+//                           probe waits for its next command (a program that hangs); its hwnd
+//   destroy HWND            destroys a window the probe made
 //   quit
 #include <windows.h>
 // After windows.h, which it needs.
@@ -487,6 +490,27 @@ bool CountSteps(HWND label, int milliseconds, std::string& error)
     return true;
 }
 
+bool MakeHungWindow(const std::string& className, std::string& error)
+{
+    const std::wstring name = Wide(className);
+    WNDCLASSEXW wc{sizeof(wc)};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = name.c_str();
+    if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+        error = "RegisterClassEx failed";
+        return false;
+    }
+    const HWND hwnd = CreateWindowExW(0, name.c_str(), L"hung", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr,
+                                      GetModuleHandleW(nullptr), nullptr);
+    if (!hwnd) {
+        error = "CreateWindowEx failed";
+        return false;
+    }
+    Write(Hex(hwnd));
+    return true;
+}
+
 bool Run(const Words& words, std::string& error)
 {
     const auto& w = words.items;
@@ -511,6 +535,8 @@ bool Run(const Words& words, std::string& error)
         return false;
     if (command == "mouse" && need(2))
         return Click(std::atoi(w[1].c_str()), std::atoi(w[2].c_str()), error);
+    if (command == "hung")
+        return MakeHungWindow(w[1], error);
     const HWND hwnd = ParseHwnd(w[1]);
     if (command != "reg" && !IsWindow(hwnd)) {
         error = "no such window " + w[1];
@@ -532,6 +558,8 @@ bool Run(const Words& words, std::string& error)
     }
     if (command == "click")
         return PostMessageW(hwnd, BM_CLICK, 0, 0) || (error = "PostMessage failed", false);
+    if (command == "destroy")
+        return DestroyWindow(hwnd) || (error = "DestroyWindow failed", false);
     if (command == "close")
         return PostMessageW(hwnd, WM_CLOSE, 0, 0) || (error = "PostMessage failed", false);
     if (command == "key" && need(2)) {
