@@ -229,11 +229,12 @@ def body(options):
         # A clock that does not answer and is not ended: the uninstall stops with everything in place.
         hung = s.probe.ask("hung", "TikoraForm1")[0]
         quiet = installed.value("QuietUninstallString")[3:].split('"')[1]
-        # Run in place ("_?="), so that it is over when the command returns.
-        subprocess.run(["wine", quiet, "/S", f"_?={INSTALL_DIR}"], env=s.env, capture_output=True, timeout=300)
+        # Run in place ("_?=", unquoted and last), so that its exit code is the uninstall's.
+        code = s.probe.ask("run", f'"{quiet}" /S _?={INSTALL_DIR}', timeout=300)[0]
+        check(code == "2", f"the stopped silent uninstall ended with code {code}, expected 2")
         installed.check_installed(shipped["x64"], version, "after an uninstall stopped by a hung clock")
         s.probe.ask("destroy", hung)
-        ok("a clock that cannot be closed stops the uninstall: program, shortcuts and entry stay")
+        ok("a clock that cannot be closed stops the uninstall (code 2): program, shortcuts and entry stay")
 
         # That uninstall closed the clock the Finish page started: another one runs.
         check(running not in {w[0] for w in s.top_windows()}, "the uninstall left the answering clock open")

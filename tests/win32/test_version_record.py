@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""The version record and icon inside the Windows program are the resource script's.
+"""The version record and icon inside the Windows programs are the resource script's.
 
-Reads the resources back out of build-windows/Tikora软件.exe with wrestool (icoutils) and
+Reads the resources back out of Tikora软件.exe, 64- and 32-bit, with wrestool (icoutils) and
 checks the version record field by field against what tikora.rc gives for the project's
 version (numbers 1.0.0.31, texts, Chinese strings, translation 0x0804/1200), and the icon group
 1 with images 30001-30009 against tikora.ico. The record is also compared byte for byte with
@@ -14,7 +14,7 @@ import subprocess
 import sys
 import tempfile
 
-from wine_support import check, main, need_tools, ok
+from wine_support import build_folder, check, main, need_tools, ok
 
 RT_ICON, RT_GROUP_ICON, RT_VERSION = 3, 14, 16
 
@@ -50,8 +50,12 @@ def extract(exe, rtype, name, language):
 
 def body(options):
     need_tools("wrestool", "x86_64-w64-mingw32-windres")
+    for arch, bits in (("win64", "64-bit"), ("win32", "32-bit")):
+        check_program(options, os.path.join(build_folder(options, arch), "Tikora软件.exe"), bits)
+
+
+def check_program(options, exe, bits):
     support, version_record = identity_checks(options.source)
-    exe = os.path.join(options.windows_build, "Tikora软件.exe")
     check(os.path.isfile(exe), f"{exe} was not built")
     rc = os.path.join(options.source, "src", "resources", "tikora.rc")
     ico = os.path.join(options.source, "src", "resources", "tikora.ico")
@@ -68,7 +72,7 @@ def body(options):
     version_record.check_version(failures, "Tikora软件.exe", body_bytes, version,
                                  version_record.DEFAULT_TEXT)
     check(not failures.messages, "\n".join(failures.messages))
-    ok(f"version record: {'.'.join(map(str, version))}, texts and translation as in tikora.rc")
+    ok(f"{bits} version record: {'.'.join(map(str, version))}, texts and translation as in tikora.rc")
 
     # The record windres makes of the resource script with the build's version numbers.
     defines = [f"-DTIKORA_VERSION_{part}={n}" for part, n in zip(("MAJOR", "MINOR", "PATCH", "TWEAK"), version)]
@@ -81,7 +85,7 @@ def body(options):
             from_script = [b for t, n, _, b in version_record.parse_res(f.read()) if t == RT_VERSION and n == 1]
     check(from_script and from_script[0] == body_bytes,
           "the version record in the program differs from the one tikora.rc compiles to")
-    ok("version record identical, byte for byte, to the resource script's")
+    ok(f"{bits} version record identical, byte for byte, to the resource script's")
 
     with open(ico, "rb") as f:
         _, ico_entries = support.parse_ico(f.read())
@@ -94,7 +98,7 @@ def body(options):
     languages = sorted({hex(r[2]) for r in icon_resources} - {hex(0x0804)})
     failures.equal("languages of the icon resources other than 0x804", languages, [])
     check(not failures.messages, "\n".join(failures.messages))
-    ok("icon group 1 with images 30001-30009, identical to tikora.ico")
+    ok(f"{bits} icon group 1 with images 30001-30009, identical to tikora.ico")
 
 
 if __name__ == "__main__":

@@ -43,6 +43,8 @@
 //   hung CLASS              makes a window of that class, which answers nothing while the
 //                           probe waits for its next command (a program that hangs); its hwnd
 //   destroy HWND            destroys a window the probe made
+//   run COMMAND LINE        runs the command line exactly as written and waits for it to end:
+//                           its exit code
 //   quit
 #include <windows.h>
 // After windows.h, which it needs.
@@ -511,6 +513,26 @@ bool MakeHungWindow(const std::string& className, std::string& error)
     return true;
 }
 
+// The command line as typed: Windows programs parse their own, and some (NSIS's "_?=") want
+// arguments that no argument-quoting runner would leave alone.
+bool RunAndWait(const std::string& commandLine, std::string& error)
+{
+    std::wstring line = Wide(commandLine);
+    STARTUPINFOW startup{sizeof(startup)};
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        error = "CreateProcess failed: " + std::to_string(GetLastError());
+        return false;
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    Write(std::to_string(code));
+    return true;
+}
+
 bool Run(const Words& words, std::string& error)
 {
     const auto& w = words.items;
@@ -537,6 +559,8 @@ bool Run(const Words& words, std::string& error)
         return Click(std::atoi(w[1].c_str()), std::atoi(w[2].c_str()), error);
     if (command == "hung")
         return MakeHungWindow(w[1], error);
+    if (command == "run")
+        return RunAndWait(words.rest(1), error);
     const HWND hwnd = ParseHwnd(w[1]);
     if (command != "reg" && !IsWindow(hwnd)) {
         error = "no such window " + w[1];
