@@ -20,6 +20,24 @@ void showWarning(HWND owner, std::string_view text)
     MessageBoxW(owner, widen(text).c_str(), widen(kApplicationTitle).c_str(), MB_ICONWARNING | MB_OK);
 }
 
+namespace {
+
+struct DisableScope {
+    HWND owner;
+    std::vector<HWND> disabled;
+};
+
+// A named callback: a lambda does not convert to the 32-bit build's stdcall pointer.
+BOOL CALLBACK collectEnabled(HWND window, LPARAM data)
+{
+    auto& s = *reinterpret_cast<DisableScope*>(data);
+    if (window != s.owner && IsWindowVisible(window) && IsWindowEnabled(window))
+        s.disabled.push_back(window);
+    return TRUE;
+}
+
+} // namespace
+
 void showInformationOverAll(HWND mainWindow, std::string_view text)
 {
     HWND owner = GetLastActivePopup(mainWindow);
@@ -27,19 +45,8 @@ void showInformationOverAll(HWND mainWindow, std::string_view text)
         owner = mainWindow;
     // The box disables only its owner; the rest of this thread's windows are disabled here, as a
     // task-modal box would, and only those that were enabled are enabled again.
-    struct Scope {
-        HWND owner;
-        std::vector<HWND> disabled;
-    } scope{owner, {}};
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM data) -> BOOL {
-            auto& s = *reinterpret_cast<Scope*>(data);
-            if (window != s.owner && IsWindowVisible(window) && IsWindowEnabled(window))
-                s.disabled.push_back(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&scope));
+    DisableScope scope{owner, {}};
+    EnumThreadWindows(GetCurrentThreadId(), collectEnabled, reinterpret_cast<LPARAM>(&scope));
     for (HWND window : scope.disabled)
         EnableWindow(window, FALSE);
     showInformation(owner, text);

@@ -6,6 +6,13 @@ namespace tikora::forms {
 
 namespace {
 
+// A named callback: a lambda does not convert to the 32-bit build's stdcall pointer.
+int CALLBACK noteFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM data)
+{
+    *reinterpret_cast<bool*>(data) = true;
+    return 0; // one is enough
+}
+
 // Whether a family of that name with that character set is installed.
 bool installed(HDC dc, std::string_view face, BYTE characterSet)
 {
@@ -16,13 +23,7 @@ bool installed(HDC dc, std::string_view face, BYTE characterSet)
         return false;
     name.copy(wanted.lfFaceName, LF_FACESIZE - 1);
     bool found = false;
-    EnumFontFamiliesExW(
-        dc, &wanted,
-        [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM data) -> int {
-            *reinterpret_cast<bool*>(data) = true;
-            return 0; // one is enough
-        },
-        reinterpret_cast<LPARAM>(&found), 0);
+    EnumFontFamiliesExW(dc, &wanted, noteFound, reinterpret_cast<LPARAM>(&found), 0);
     return found;
 }
 
