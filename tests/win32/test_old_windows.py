@@ -7,7 +7,8 @@ come due on a 15.625 ms system tick unless it has raised the system timer's reso
 Windows does. It counts only its last six seconds and writes what it does to standard error.
 Checked:
   - the window opens at the system dpi from the screen's device context, at its design size,
-    with its labels and buttons;
+    with its labels and buttons, and at twice the pixels on a Windows set to 200 % (a copy of
+    the test prefix at 192 dpi);
   - the hundredths figure steps about 100 times a second while counting (64 on the 15.625 ms
     tick: the same build with the raising turned off shows that), and the system timer is
     raised when Start is pressed and put back once the time-up box is dismissed, not before;
@@ -18,6 +19,9 @@ Checked:
 import os
 import re
 
+from test_high_dpi import SCREEN as HIGH_DPI_SCREEN
+from test_high_dpi import prefix_at
+from test_scaling import design_client
 from wine_support import DESIGN_CLIENT, MAIN_CAPTION, MESSAGE_BOX_CAPTION, IDOK, Session, check, main, ok, wait_until
 
 RAISED = "system timer raised to 1 ms"
@@ -121,6 +125,19 @@ def body(options):
         check(wait_until(lambda: app.poll() is not None, 60), "the program did not end after the message")
         check(app.returncode != 0, "the program ended with success although it could not run")
         ok(f"no waitable timer: '{texts[0]}', and the program ends (code {app.returncode})")
+
+    high_dpi = prefix_at(options, 192)
+    with Session(options, "old_windows_192dpi", screen=HIGH_DPI_SCREEN, prefix=high_dpi) as s:
+        app = s.start([os.path.join(s.build, "tikora-pretend-old.exe")], "program")
+        hwnd = s.find_window(MAIN_CAPTION, "main window", timeout=120, process=app)
+        state = s.wait_window_state(hwnd, lambda w: w.visible, "main window shown")
+        check(state.client == design_client(192), f"client area {state.client} at 192 dpi, expected {design_client(192)}")
+        lines = log_lines(app)
+        check("dpi 192 from the screen's device context" in lines, f"the dpi did not come from the device context: {lines}")
+        s.screenshot("main-window")
+        s.probe.ask("close", hwnd)
+        check(wait_until(lambda: app.poll() is not None, 60), "the program did not end when its window closed")
+        ok(f"at 200 %: system dpi 192 from the device context, client {state.client}")
 
 
 if __name__ == "__main__":
