@@ -134,7 +134,10 @@ bool TimerThread::arm(int index, Duration delay)
         // A plain timer comes due at the first tick of the system timer after its time.
         const Duration tick = fineHolders_ > 0 ? kFineSystemTick : kDefaultSystemTick;
         const Duration at = now() + std::max(Duration::zero(), delay);
-        delay = (at + tick - Duration(1)) / tick * tick - now();
+        const Duration rounded = (at + tick - Duration(1)) / tick * tick;
+        if (fineHolders_ > 0)
+            widestRounding_ = std::max(widestRounding_, rounded - at);
+        delay = rounded - now();
     }
     // Relative due times are negative, in 100 ns units.
     const LONGLONG units = std::max<LONGLONG>(1, (delay.count() + 99) / 100);
@@ -177,6 +180,9 @@ void TimerThread::holdFineResolution(bool hold)
             return;
         if (finePeriod_ != 0)
             timeEndPeriod(finePeriod_);
+        traceForTests("due times put off by at most %lld us while raised",
+                      static_cast<long long>(duration_cast<microseconds>(widestRounding_).count()));
+        widestRounding_ = {};
         traceForTests("system timer back to its default");
         finePeriod_ = 0;
     }

@@ -57,7 +57,8 @@ private:
     bool highResolution_ = false;
     bool failureReported_ = false;
     int fineHolders_ = 0;
-    UINT finePeriod_ = 0; // what timeBeginPeriod was given, while held
+    UINT finePeriod_ = 0;       // what timeBeginPeriod was given, while held
+    Duration widestRounding_{}; // pretending build: the most a due time was put off while held
     Handle stop_;
     std::array<Handle, kTimers> timers_;
     std::thread thread_;
