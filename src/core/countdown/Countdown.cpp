@@ -27,6 +27,7 @@ void Countdown::Form_Load()
     view_.setTimerInterval(Timer::Timer2, kTimer2IntervalMs);
     setFreshCounters();
     state_ = State::Idle;
+    timeIsUp_ = false;
 }
 
 void Countdown::showStartingFigures()
@@ -69,6 +70,7 @@ void Countdown::restart()
     view_.setCaption(Label::Labhm, "00");
     setFreshCounters();
     state_ = State::Idle;
+    timeIsUp_ = false;
 }
 
 void Countdown::setLength(int minutes)
@@ -119,6 +121,12 @@ void Countdown::Timer2_Timer()
     hm = decremented(hm);
 }
 
+int Countdown::secondsShown() const
+{
+    // `m` is what the next tick shows; the figures show the value before it.
+    return timeIsUp_ ? 0 : f * 60 + m + 1;
+}
+
 void Countdown::timeUp()
 {
     view_.setCaption(Label::Labfen, "00 :");
@@ -129,6 +137,7 @@ void Countdown::timeUp()
     view_.setTimerEnabled(Timer::Timer1, false);
     view_.setTimerEnabled(Timer::Timer2, false);
     state_ = State::Finished;
+    timeIsUp_ = true;
     view_.showInformation(kTimeUpMessage);
 }
 

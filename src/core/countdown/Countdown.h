@@ -100,6 +100,9 @@ public:
     // Test builds only: every fresh count starts from these counters instead of the length's,
     // so a whole count takes seconds. The figures before the first tick stay the length's.
     void setTrialCount(FreshCount start);
+    // The minutes figure times 60 plus the seconds figure: what the count shows is left. Zero
+    // once the time is up, Start again included.
+    int secondsShown() const;
 
     // Minutes still to run after the current one, the seconds value the next one-second tick
     // shows, the hundredths value the next fast tick shows.
@@ -116,6 +119,7 @@ private:
     State state_ = State::Idle;
     int length_ = kDesignMinutes;
     std::optional<FreshCount> trialCount_;
+    bool timeIsUp_ = false;
 };
 
 } // namespace tikora::countdown

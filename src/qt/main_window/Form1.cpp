@@ -1,5 +1,7 @@
 #include "Form1.h"
 
+#include "Accessibility.h"
+#include "CommandButton.h"
 #include "Dialogs.h"
 #include "Form1Description.h"
 #include "Form2.h"
@@ -58,6 +60,22 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     image1_->setAccessibleName(QStringLiteral("背景图片"));
     image1_->setAccessibleDescription(QStringLiteral("倒计时数字后面的背景图片"));
 
+    // Where the focus is in this window, a screen reader's "where am I" tells the state of the
+    // count and the time left.
+    for (const char* name : {"Comok", "Comgjsz"})
+        controls_.widget<forms::CommandButton>(name)->setDescriptionSource(
+            [this] { return forms::toQString(speech::describe(speech::progressOf(countdown_))); });
+    notifier_ = new forms::Notifier(*this);
+    speechDue_ = new QTimer(this);
+    speechDue_->setSingleShot(true);
+    connect(speechDue_, &QTimer::timeout, this, &Form1::speakDue);
+    // A text waits for the focus to come back to the program, as it does when a dialog closes.
+    connect(qApp, &QApplication::focusChanged, speechDue_, [this] { speechDue_->start(0); });
+    connect(labbt_, &forms::Label::textChanged, this, [this](const QString& title) {
+        announcer_.titleChanged(title.toStdString());
+        speechDue_->start(0);
+    });
+
     connect(controls_.widget<QPushButton>("Comok"), &QPushButton::clicked, this, &Form1::Comok_Click);
     connect(controls_.widget<QPushButton>("Comgjsz"), &QPushButton::clicked, this, &Form1::Comgjsz_Click);
     connect(timer1_, &forms::Timer::timer, this, &Form1::Timer1_Timer);
@@ -110,6 +128,7 @@ void Form1::Form_Load()
         clock->setBackdrop(image1_);
     }
     countdown_.Form_Load();
+    announcer_.progressed(speech::progressOf(countdown_));
     RecordLayout();
 }
 
@@ -245,6 +264,7 @@ void Form1::Comok_Click()
     countdown_.Comok_Click();
     // Start also goes on from a pause.
     showState();
+    followCount();
 }
 
 void Form1::Comgjsz_Click()
@@ -257,11 +277,30 @@ void Form1::Comgjsz_Click()
 void Form1::Timer1_Timer()
 {
     countdown_.Timer1_Timer();
+    followCount();
 }
 
 void Form1::Timer2_Timer()
 {
     countdown_.Timer2_Timer();
+}
+
+void Form1::followCount()
+{
+    announcer_.progressed(speech::progressOf(countdown_));
+    speakDue();
+}
+
+void Form1::speakDue()
+{
+    if (!forms::canAnnounce())
+        return;
+    const auto now = speech::Announcer::Clock::now();
+    if (const std::optional<std::string> text = announcer_.take(now))
+        notifier_->say(forms::toQString(*text));
+    if (const auto due = announcer_.nextDue())
+        speechDue_->start(*due <= now ? std::chrono::milliseconds(0)
+                                      : std::chrono::ceil<std::chrono::milliseconds>(*due - now));
 }
 
 void Form1::toggleFullScreen()
@@ -342,6 +381,7 @@ void Form1::Menu_Click(const main_menu::MenuItem& item)
         break;
     }
     showState();
+    followCount();
 }
 
 void Form1::restart()
@@ -510,6 +550,8 @@ void Form1::setTimerInterval(Timer which, int milliseconds)
 
 void Form1::showInformation(std::string_view text)
 {
+    // Time-up is told before the box takes over with its own event loop.
+    followCount();
     forms::showInformation(this, forms::toQString(kApplicationTitle), forms::toQString(text));
 }
 

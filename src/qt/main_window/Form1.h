@@ -2,6 +2,7 @@
 
 #include "Controls.h"
 #include "Countdown.h"
+#include "CountdownSpeech.h"
 #include "MainMenu.h"
 #include "PictureLoader.h"
 #include "ProportionalLayout.h"
@@ -17,6 +18,7 @@
 #include <vector>
 
 class QShortcut;
+class QTimer;
 
 namespace tikora {
 
@@ -25,6 +27,7 @@ class MainWindowMenu;
 namespace forms {
 class FramePacer;
 class ImageBox;
+class Notifier;
 class Label;
 class ScreenSaverInhibitor;
 } // namespace forms
@@ -108,6 +111,9 @@ private:
     void rememberChange();
     void warn(const std::string& message);
 
+    // Tells a screen reader what changed on the count, as the announcer decides.
+    void followCount();
+    void speakDue();
     void toggleFullScreen();
     void pictureLoaded(const QString& path, const forms::LoadedPicture& loaded);
     void dropPendingPicture();
@@ -135,6 +141,9 @@ private:
     forms::ScreenSaverInhibitor* screenSaver_ = nullptr;
 
     countdown::Countdown countdown_{*this};
+    speech::Announcer announcer_;
+    forms::Notifier* notifier_ = nullptr;
+    QTimer* speechDue_ = nullptr;
     std::vector<layout::LayoutRatio> ratios;
     std::unique_ptr<settings::Keeper> keeper_;
     // The settings as they are now, whether or not they are remembered.

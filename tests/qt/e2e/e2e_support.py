@@ -479,9 +479,9 @@ class Session:
         env["LC_ALL"] = "C.UTF-8"
         return env
 
-    def start_program(self, session_bus=False, extra_env=None):
+    def start_program(self, session_bus=False, extra_env=None, wrapper=()):
         """Starts the program; with session_bus it keeps the (private) session bus this test
-        runs on, where otherwise it gets none."""
+        runs on, where otherwise it gets none. A wrapper command (faketime, say) runs it."""
         env = self.environment()
         env["LANG"] = "C.UTF-8"
         env.pop("LC_ALL", None)
@@ -501,7 +501,7 @@ class Session:
             env["QT_SCALE_FACTOR"] = self.scale
         env.update(extra_env or {})
         log = open(self.app_log, "wb")
-        self.app = subprocess.Popen([self.program], env=env, cwd=self.tmp, stdout=log, stderr=subprocess.STDOUT,
+        self.app = subprocess.Popen([*wrapper, self.program], env=env, cwd=self.tmp, stdout=log, stderr=subprocess.STDOUT,
                                     preexec_fn=_die_with_parent, start_new_session=True)
         log.close()
 

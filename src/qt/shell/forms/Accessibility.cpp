@@ -1,5 +1,6 @@
 #include "Accessibility.h"
 
+#include "CommandButton.h"
 #include "ImageBox.h"
 #include "Label.h"
 
@@ -13,6 +14,13 @@
 namespace tikora::forms {
 
 namespace {
+
+// The notification a Notifier shows, a class of its own for its role.
+class NotifierMessage : public QWidget {
+    Q_OBJECT
+public:
+    explicit NotifierMessage(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::NoFocus); }
+};
 
 class LabelAccessible : public QAccessibleWidget {
 public:
@@ -105,6 +113,62 @@ private:
     }
 };
 
+// A push button as Qt shows it, with a description from the button's source when it has none
+// set.
+class CommandButtonAccessible : public QAccessibleWidget {
+public:
+    explicit CommandButtonAccessible(CommandButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+    CommandButton* button() const { return static_cast<CommandButton*>(widget()); }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        switch (kind) {
+        case QAccessible::Name:
+            if (const QString name = widget()->accessibleName(); !name.isEmpty())
+                return name;
+            return QString(button()->text()).remove(QLatin1Char('&'));
+        case QAccessible::Description:
+            if (const QString set = widget()->accessibleDescription(); !set.isEmpty())
+                return set;
+            return button()->sourcedDescription();
+        default:
+            return QAccessibleWidget::text(kind);
+        }
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.pressed = button()->isDown();
+        s.defaultButton = button()->isDefault();
+        return s;
+    }
+
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction()) {
+            if (button()->isEnabled())
+                button()->click();
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+};
+
+// A window of its own built on a plain QWidget, as the main window is.
+bool isPlainWindow(const QString& className, QObject* object)
+{
+    if (!object->isWidgetType())
+        return false;
+    const auto* widget = static_cast<QWidget*>(object);
+    const QMetaObject* type = object->metaObject();
+    return widget->windowType() == Qt::Window && className == QLatin1String(type->className()) &&
+           type->superClass() == &QWidget::staticMetaObject;
+}
+
 QAccessibleInterface* accessibleFor(const QString& className, QObject* object)
 {
     if (object == qApp && className == QLatin1String(QApplication::staticMetaObject.className()))
@@ -113,6 +177,14 @@ QAccessibleInterface* accessibleFor(const QString& className, QObject* object)
         return new LabelAccessible(static_cast<Label*>(object));
     if (className == QLatin1String(ImageBox::staticMetaObject.className()))
         return new ImageBoxAccessible(static_cast<ImageBox*>(object));
+    if (className == QLatin1String(Notifier::staticMetaObject.className()))
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::StatusBar);
+    if (className == QLatin1String(NotifierMessage::staticMetaObject.className()))
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Notification);
+    if (className == QLatin1String(CommandButton::staticMetaObject.className()))
+        return new CommandButtonAccessible(static_cast<CommandButton*>(object));
+    if (isPlainWindow(className, object))
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
     return nullptr;
 }
 
@@ -128,6 +200,42 @@ void setLabelFor(Label& label, QWidget& field)
 {
     field.setAccessibleName(label.text());
     label.setBuddy(&field);
+}
+
+bool canAnnounce()
+{
+    return QAccessible::isActive() && QApplication::focusWidget();
+}
+
+Notifier::Notifier(QWidget& window) : QWidget(&window)
+{
+    // Nothing to see: it takes no room, and stays in the corner behind the other controls.
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setGeometry(0, 0, 0, 0);
+    lower();
+    setAccessibleName(QStringLiteral("倒计时播报"));
+    for (int i = 0; i < kNotifications; ++i) {
+        auto* notification = new NotifierMessage(this);
+        notification->setGeometry(0, 0, 0, 0);
+        notification->hide();
+        notifications_.append(notification);
+    }
+}
+
+void Notifier::say(const QString& text)
+{
+    notifications_[last_]->hide();
+    last_ = (last_ + 1) % kNotifications;
+    QWidget* next = notifications_[last_];
+    next->hide();
+    next->setAccessibleName(text);
+    next->show();
+}
+
+QString Notifier::lastSaid() const
+{
+    return notifications_[last_]->accessibleName();
 }
 
 TextAnnouncer::TextAnnouncer(QWidget& widget) : QObject(&widget), widget_(widget)
@@ -163,3 +271,5 @@ void TextAnnouncer::announce()
 }
 
 } // namespace tikora::forms
+
+#include "Accessibility.moc"

@@ -1,19 +1,48 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QObject>
+#include <QWidget>
 
 class QTimer;
-class QWidget;
 
 namespace tikora::forms {
 
 class Label;
 
 // Makes the program's own controls known to screen readers and other assistive technology:
-// labels as static text named by their text, image controls as graphics with a description.
-// Qt's own widgets need nothing of this.
+// labels as static text named by their text, image controls as graphics with a description,
+// command buttons with a description that follows its source, and a top-level window built on
+// a plain QWidget as a frame named by its caption (Qt shows it as a nameless filler), so that a
+// screen reader's "read title" finds it. Qt's own widgets need nothing of this.
 void installAccessibility();
+
+// Whether a screen reader listens and the program has the keyboard focus: texts said then
+// neither go unheard nor talk over another program.
+bool canAnnounce();
+
+// Says texts through a screen reader: an unseen status bar in a window, where each text shows
+// as a notification. Orca reads a notification out as it shows, wherever the focus is in the
+// program, and says no role for one in a status bar. (Qt 6.4 has no announcement event, and its
+// name and description change events carry no text, so Orca says nothing for them.)
+//
+// Orca reads the notification's name when it gets to the event, which may be late: each text
+// gets a notification of its own, taken in turn from a few, so a late reading still finds its
+// own text. The last text stays shown to be read.
+class Notifier : public QWidget {
+    Q_OBJECT
+public:
+    explicit Notifier(QWidget& window);
+
+    void say(const QString& text);
+    QString lastSaid() const;
+
+private:
+    static constexpr int kNotifications = 8;
+    QList<QWidget*> notifications_;
+    int last_ = 0;
+};
 
 // `label` is the prompt of `field`: the field is named by it, and the label says what it labels.
 void setLabelFor(Label& label, QWidget& field);

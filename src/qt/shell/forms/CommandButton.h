@@ -2,6 +2,8 @@
 
 #include <QPushButton>
 
+#include <functional>
+
 namespace tikora::forms {
 
 // A command button whose keyboard focus shows inside the part of it that its window shows: the
@@ -20,6 +22,12 @@ public:
     QRect pictureArea() const;
     QRect textArea() const;
 
+    // What assistive technology reads as the button's description when none is set: asked for
+    // at each reading, so it can follow something that changes every second without telling
+    // of each change, which a screen reader would speak.
+    void setDescriptionSource(std::function<QString()> source) { descriptionSource_ = std::move(source); }
+    QString sourcedDescription() const { return descriptionSource_ ? descriptionSource_() : QString(); }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -27,6 +35,8 @@ private:
     // The button's part inside its parent, in its own coordinates.
     QRect shownArea() const;
     void paintGraphical();
+
+    std::function<QString()> descriptionSource_;
 };
 
 } // namespace tikora::forms

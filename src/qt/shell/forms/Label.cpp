@@ -79,6 +79,7 @@ void Label::setText(const QString& newText)
     else
         showText();
     announcer_->textChanged();
+    emit textChanged(text_);
 }
 
 void Label::setAlignment(Qt::Alignment alignment)

@@ -42,6 +42,10 @@ public:
     Qt::Alignment alignment() const { return alignment_; }
     void setAlignment(Qt::Alignment alignment);
 
+signals:
+    void textChanged(const QString& text);
+
+public:
     // Whether screen readers are told of new texts (at most once a second). Off for a figure
     // that changes many times a second: its text can still be read at any moment.
     void setAnnounced(bool announced);
