@@ -400,3 +400,20 @@ TEST(Countdown, TimeUpAtTheFiveHundredAndNinetyFirstSecond)
     EXPECT_EQ(countdown.state(), countdown::State::Finished);
     EXPECT_EQ(view.messages, std::vector<std::string>{std::string(countdown::kTimeUpMessage)});
 }
+
+TEST(FormDescription, PromptNamesItsFieldWithoutThePointingMarks)
+{
+    const struct {
+        const char* prompt;
+        const char* name;
+    } cases[] = {
+        {"输入软件上方标题—>", "输入软件上方标题"},
+        {"标题：", "标题"},
+        {"Title -> ", "Title"},
+        {"标题", "标题"},
+        {"—>", "—>"}, // nothing but marks: kept as it is
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(promptName(c.prompt), c.name) << c.prompt;
+}

@@ -62,41 +62,41 @@ void Announcer::progressed(const Progress& progress)
     if (shown == 0) {
         if (before->secondsShown != 0) {
             std::erase_if(pending_, [](const Pending& p) { return p.topic == Topic::Count; });
-            queue(Topic::TimeUp, "时间到");
+            queue({Topic::TimeUp, "时间到"});
         }
         return;
     }
     if (progress.state != State::Running)
         return;
     if (before->state != State::Running) {
-        lastSecondSaid_ = kFinalSeconds + 1;
-        queue(Topic::Count, "倒计时开始，共 " + number(progress.totalMinutes) + " 分钟");
+        lastFinalSecond_ = kFinalSeconds + 1;
+        finalSecondSaid_ = false;
+        queue({Topic::Count, "倒计时开始，共 " + number(progress.totalMinutes) + " 分钟"});
         return;
     }
     const int minutes = shown / kSecondsPerMinute;
     const int seconds = shown % kSecondsPerMinute;
     const bool countingBefore = before->secondsShown % kSecondsPerMinute != 0;
     if (minutes < before->secondsShown / kSecondsPerMinute && countingBefore) {
-        queue(Topic::Count, "剩余 " + timeInWords(minutes > 0 ? minutes * kSecondsPerMinute : seconds));
+        queue({Topic::Count, "剩余 " + timeInWords(minutes > 0 ? minutes * kSecondsPerMinute : seconds)});
         return;
     }
-    if (minutes == 0 && seconds <= kFinalSeconds && seconds < lastSecondSaid_) {
-        // The first of them says what it counts; the rest are bare numbers, a second apart.
-        queue(Topic::Count, lastSecondSaid_ > kFinalSeconds ? "剩余 " + timeInWords(seconds) : number(seconds));
-        lastSecondSaid_ = seconds;
+    if (minutes == 0 && seconds <= kFinalSeconds && seconds < lastFinalSecond_) {
+        queue({Topic::Count, {}, seconds});
+        lastFinalSecond_ = seconds;
     }
 }
 
 void Announcer::titleChanged(std::string_view title)
 {
-    queue(Topic::Title, title.empty() ? std::string("标题已清空") : "新标题：" + std::string(title));
+    queue({Topic::Title, title.empty() ? std::string("标题已清空") : "新标题：" + std::string(title)});
 }
 
-void Announcer::queue(Topic topic, std::string text)
+void Announcer::queue(Pending pending)
 {
     // What is still waiting on the same topic is out of date.
-    std::erase_if(pending_, [topic](const Pending& p) { return p.topic == topic; });
-    pending_.push_back({topic, std::move(text)});
+    std::erase_if(pending_, [&pending](const Pending& p) { return p.topic == pending.topic; });
+    pending_.push_back(std::move(pending));
 }
 
 std::optional<std::string> Announcer::take(Clock::time_point now)
@@ -104,8 +104,14 @@ std::optional<std::string> Announcer::take(Clock::time_point now)
     const std::optional<Clock::time_point> due = nextDue();
     if (!due || now < *due)
         return std::nullopt;
-    std::string text = std::move(pending_.front().text);
+    Pending next = std::move(pending_.front());
     pending_.pop_front();
+    std::string text = std::move(next.text);
+    if (next.finalSecond > 0) {
+        // The first of them says what it counts; the rest are bare numbers, a second apart.
+        text = finalSecondSaid_ ? number(next.finalSecond) : "剩余 " + timeInWords(next.finalSecond);
+        finalSecondSaid_ = true;
+    }
     lastSaid_ = now;
     return text;
 }

@@ -55,12 +55,15 @@ private:
     struct Pending {
         Topic topic;
         std::string text;
+        // One of the last seconds: worded when said.
+        int finalSecond = 0;
     };
-    void queue(Topic topic, std::string text);
+    void queue(Pending pending);
 
     std::optional<Progress> last_;
-    // The lowest of the last ten seconds said in this count.
-    int lastSecondSaid_ = 0;
+    // The lowest of the last seconds queued in this count, and whether one has been said.
+    int lastFinalSecond_ = 0;
+    bool finalSecondSaid_ = false;
     std::deque<Pending> pending_;
     std::optional<Clock::time_point> lastSaid_;
 };

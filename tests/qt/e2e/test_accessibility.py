@@ -18,6 +18,8 @@ LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 NAME_CHANGED = "object:property-change:accessible-name"
 TITLE_TEXT = "Sale 50"
 PROMPT = "输入软件上方标题—>"
+# The box is named by the prompt without the arrow, which a voice would read out.
+BOX_NAME = "输入软件上方标题"
 
 
 def tree(accessible):
@@ -113,9 +115,14 @@ def test(session):
     pictures = [o for o in app.objects(main) if o.getRoleName() == "image"]
     check(len(pictures) == 1, f"expected one picture, found {len(pictures)}")
     check(pictures[0].description, "the picture has no description")
-    nameless = [o.getRoleName() for o in app.objects(main)[1:] if not o.name]
+    # Hidden ones are the notifications that have not said anything yet.
+    nameless = [o.getRoleName() for o in app.objects(main)[1:]
+                if not o.name and o.getState().contains(pyatspi.STATE_SHOWING)]
     check(not nameless, f"objects without a name in the main window: {nameless}")
-    ok(f"before Start: title, figures and buttons named by their texts; the picture described as "
+    frame = app.window(main)
+    check(frame.getRoleName() == "frame", f"the main window is a {frame.getRoleName()}, not a frame")
+    ok(f"before Start: a frame named by the caption; title, figures and buttons named by their texts; "
+       f"the picture described as "
        f"{pictures[0].description!r}")
 
     # After Start: the minutes and seconds tell of their changes, at most once a second; the
@@ -151,7 +158,7 @@ def test(session):
           "the settings dialog did not show up on the accessibility bus")
     dialog = e2e.SETTINGS_CAPTION
     app.one(dialog, "label", PROMPT)
-    box = app.one(dialog, "text", PROMPT)
+    box = app.one(dialog, "text", BOX_NAME)
     ok(f"the dialog's title box is named {box.name!r}")
     box_states = box.getState()
     check(box_states.contains(pyatspi.STATE_FOCUSED), "the title box has not got the focus")

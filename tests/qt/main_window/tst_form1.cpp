@@ -1,3 +1,4 @@
+#include "Accessibility.h"
 #include "Application.h"
 #include "Form1.h"
 #include "Form1Description.h"
@@ -6,6 +7,7 @@
 #include "NextModal.h"
 #include "Timer.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -135,6 +137,8 @@ private slots:
         for (const auto& spec : form1::kControls)
             if (spec.kind != forms::Kind::Timer)
                 designed << QString::fromUtf8(spec.name);
+        // Behind them all, taking no room: what speaks to screen readers.
+        designed << form.findChild<forms::Notifier*>()->objectName();
         QCOMPARE(stacking, designed);
     }
 
@@ -155,6 +159,71 @@ private slots:
         QCOMPARE(form.countdown().state(), countdown::State::Running);
         QVERIFY(form.Controls().timer("Timer1")->isEnabled());
         QVERIFY(form.Controls().timer("Timer2")->isEnabled());
+    }
+
+    void screenReadersFindAFrameAndTheTimeLeftOnTheButtons()
+    {
+        Form1 form;
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&form);
+        QCOMPARE(window->role(), QAccessible::Window);
+        QCOMPARE(window->text(QAccessible::Name), QString("Tikora软件1.0版"));
+        const auto description = [&form](const char* button) {
+            return QAccessible::queryAccessibleInterface(form.Controls().widget<QPushButton>(button))
+                ->text(QAccessible::Description);
+        };
+        for (const char* button : {"Comok", "Comgjsz"})
+            QCOMPARE(description(button), QString("未开始，共 10 分钟"));
+        auto* seconds = form.Controls().timer("Timer1");
+        form.Controls().widget<QPushButton>("Comok")->click();
+        QCOMPARE(description("Comok"), QString("倒计时进行中，剩余 10 分钟"));
+        for (int i = 0; i < 14; ++i)
+            emit seconds->timer();
+        // As the figures read: 9 and 46.
+        QCOMPARE(form.Controls().widget<forms::Label>("Labmiao")->text(), QString("46:"));
+        for (const char* button : {"Comok", "Comgjsz"})
+            QCOMPARE(description(button), QString("倒计时进行中，剩余 9 分 46 秒"));
+        for (int i = 0; i < 576; ++i)
+            emit seconds->timer();
+        testing::onNextModal<QMessageBox>([&](QMessageBox* box) {
+            QCOMPARE(description("Comok"), QString("时间到"));
+            box->button(QMessageBox::Ok)->click();
+        });
+        emit seconds->timer();
+        QCOMPARE(description("Comok"), QString("时间到"));
+    }
+
+    void announcementsReachScreenReaders()
+    {
+        Form1 form;
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        auto* notifier = form.findChild<forms::Notifier*>();
+        QVERIFY(notifier);
+        QCOMPARE(QAccessible::queryAccessibleInterface(notifier)->role(), QAccessible::StatusBar);
+        form.Controls().widget<QPushButton>("Comok")->click();
+        QCOMPARE(notifier->lastSaid(), QString("倒计时开始，共 10 分钟"));
+        // The shown notification says it, as a notification.
+        QAccessibleInterface* shown = nullptr;
+        for (auto* child : notifier->findChildren<QWidget*>())
+            if (child->isVisible())
+                shown = QAccessible::queryAccessibleInterface(child);
+        QVERIFY(shown);
+        QCOMPARE(shown->role(), QAccessible::Notification);
+        QCOMPARE(shown->text(QAccessible::Name), QString("倒计时开始，共 10 分钟"));
+
+        auto* seconds = form.Controls().timer("Timer1");
+        for (int i = 0; i < 60; ++i)
+            emit seconds->timer();
+        QTRY_COMPARE(notifier->lastSaid(), QString("剩余 8 分钟"));
+        form.Labbt().setText(QStringLiteral("双十一 Sale"));
+        QTRY_COMPARE(notifier->lastSaid(), QString("新标题：双十一 Sale"));
+        // The hundredths never speak.
+        auto* hundredths = form.Controls().timer("Timer2");
+        for (int i = 0; i < 300; ++i)
+            emit hundredths->timer();
+        QTest::qWait(700);
+        QCOMPARE(notifier->lastSaid(), QString("新标题：双十一 Sale"));
     }
 
     void timersSetUpByLoad()

@@ -1,17 +1,26 @@
 #include "Accessibility.h"
 #include "Application.h"
+#include "CommandButton.h"
 #include "ImageBox.h"
 #include "Label.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 using tikora::forms::ImageBox;
 using tikora::forms::Label;
 
 namespace {
+
+// A window built straight on QWidget, as the main window is.
+class PlainWindow : public QWidget {
+    Q_OBJECT
+};
 
 // The texts a label told assistive technology of, in order.
 struct Told : QObject {
@@ -63,10 +72,78 @@ private slots:
         prompt.setText(QStringLiteral("输入软件上方标题—>"));
         QLineEdit field(&window);
         tikora::forms::setLabelFor(prompt, field);
-        QCOMPARE(QAccessible::queryAccessibleInterface(&field)->text(QAccessible::Name), prompt.text());
+        // Named without the arrow, which a voice would read out.
+        QCOMPARE(QAccessible::queryAccessibleInterface(&field)->text(QAccessible::Name),
+                 QStringLiteral("输入软件上方标题"));
         const auto relations = QAccessible::queryAccessibleInterface(&prompt)->relations(QAccessible::Labelled);
         QCOMPARE(relations.size(), 1);
         QCOMPARE(relations.first().first->object(), &field);
+    }
+
+    void commandButtonIsAButtonThatPressesAndDescribesFromItsSource()
+    {
+        QWidget window;
+        tikora::forms::CommandButton button(QStringLiteral("开始"), &window);
+        int asked = 0;
+        button.setDescriptionSource([&asked] { return QStringLiteral("第 %1 次").arg(++asked); });
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&button);
+        QCOMPARE(iface->role(), QAccessible::Button);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("开始"));
+        // Asked at each reading: current without telling of each change.
+        QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("第 1 次"));
+        QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("第 2 次"));
+        button.setAccessibleDescription(QStringLiteral("说明"));
+        QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("说明"));
+        QSignalSpy clicked(&button, &QPushButton::clicked);
+        QVERIFY(iface->actionInterface());
+        QCOMPARE(iface->actionInterface()->actionNames().first(), QAccessibleActionInterface::pressAction());
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(clicked.size(), 1);
+        button.setEnabled(false);
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(clicked.size(), 1);
+    }
+
+    void plainWindowIsAFrameNamedByItsCaptionDialogsStayDialogs()
+    {
+        PlainWindow window;
+        window.setWindowTitle(QStringLiteral("Tikora软件1.0版"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(&window)->role(), QAccessible::Window);
+        QCOMPARE(QAccessible::queryAccessibleInterface(&window)->text(QAccessible::Name), window.windowTitle());
+        QWidget inner(&window);
+        QCOMPARE(QAccessible::queryAccessibleInterface(&inner)->role(), QAccessible::Client);
+        QDialog dialog(&window);
+        QCOMPARE(QAccessible::queryAccessibleInterface(&dialog)->role(), QAccessible::Dialog);
+        QMainWindow main;
+        QCOMPARE(QAccessible::queryAccessibleInterface(&main)->role(), QAccessible::Window);
+    }
+
+    void eachNotificationKeepsItsOwnText()
+    {
+        QWidget window;
+        tikora::forms::Notifier notifier(window);
+        window.show();
+        QCOMPARE(QAccessible::queryAccessibleInterface(&notifier)->role(), QAccessible::StatusBar);
+        const QStringList texts{"剩余 10 秒", "9", "8"};
+        for (const QString& text : texts)
+            notifier.say(text);
+        QCOMPARE(notifier.lastSaid(), QStringLiteral("8"));
+        // A screen reader that gets to the earlier ones late still reads what they said.
+        QStringList named;
+        QStringList shown;
+        for (QWidget* n : notifier.findChildren<QWidget*>()) {
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(n);
+            QCOMPARE(iface->role(), QAccessible::Notification);
+            named << iface->text(QAccessible::Name);
+            if (n->isVisible())
+                shown << iface->text(QAccessible::Name);
+        }
+        for (const QString& text : texts)
+            QVERIFY2(named.contains(text), qPrintable(text));
+        QCOMPARE(shown, QStringList{"8"});
+        // Nothing to see or click.
+        QVERIFY(notifier.size().isEmpty());
+        QCOMPARE(notifier.focusPolicy(), Qt::NoFocus);
     }
 
     void changesAreToldAtMostOnceASecond()

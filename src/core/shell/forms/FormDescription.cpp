@@ -41,4 +41,22 @@ std::vector<const ControlSpec*> tabOrder(std::span<const ControlSpec> controls)
     return ordered;
 }
 
+std::string promptName(std::string_view prompt)
+{
+    // Dashes, arrows, colons and spaces, as UTF-8: —, →, ：, 、 and the ASCII ones.
+    static constexpr std::string_view kMarks[] = {"—", "→", "：", "、", "-", ">", ":", " "};
+    const std::string_view whole = prompt;
+    bool trimmed = true;
+    while (trimmed && !prompt.empty()) {
+        trimmed = false;
+        for (const std::string_view mark : kMarks)
+            if (prompt.ends_with(mark)) {
+                prompt.remove_suffix(mark.size());
+                trimmed = true;
+            }
+    }
+    // A prompt of nothing but marks is its own name.
+    return std::string(prompt.empty() ? whole : prompt);
+}
+
 } // namespace tikora::forms

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace tikora::forms {
@@ -94,6 +96,10 @@ constexpr bool takesFocus(Kind kind)
 // The controls that take the focus, in tab order: by tab index, ties in the order listed.
 // The first one has the focus when its window opens.
 std::vector<const ControlSpec*> tabOrder(std::span<const ControlSpec> controls);
+
+// The name a screen reader gives the control a prompt labels: the prompt without the pointing
+// marks after it ("输入标题—>" names its box "输入标题"), which a voice would read out.
+std::string promptName(std::string_view prompt);
 
 struct FormSpec {
     const char* caption = "";

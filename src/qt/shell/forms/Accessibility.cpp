@@ -1,6 +1,7 @@
 #include "Accessibility.h"
 
 #include "CommandButton.h"
+#include "FormDescription.h"
 #include "ImageBox.h"
 #include "Label.h"
 
@@ -158,10 +159,11 @@ public:
     }
 };
 
-// A window of its own built on a plain QWidget, as the main window is.
+// A window of its own built straight on QWidget, as the main window is. (QMainWindow, built
+// the same way, has an accessible of its own in Qt.)
 bool isPlainWindow(const QString& className, QObject* object)
 {
-    if (!object->isWidgetType())
+    if (!object->isWidgetType() || object->inherits("QMainWindow"))
         return false;
     const auto* widget = static_cast<QWidget*>(object);
     const QMetaObject* type = object->metaObject();
@@ -198,13 +200,13 @@ void installAccessibility()
 
 void setLabelFor(Label& label, QWidget& field)
 {
-    field.setAccessibleName(label.text());
+    field.setAccessibleName(QString::fromStdString(promptName(label.text().toStdString())));
     label.setBuddy(&field);
 }
 
 bool canAnnounce()
 {
-    return QAccessible::isActive() && QApplication::focusWidget();
+    return QApplication::focusWidget() != nullptr;
 }
 
 Notifier::Notifier(QWidget& window) : QWidget(&window)
@@ -214,6 +216,7 @@ Notifier::Notifier(QWidget& window) : QWidget(&window)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setGeometry(0, 0, 0, 0);
     lower();
+    setObjectName(QStringLiteral("notifier"));
     setAccessibleName(QStringLiteral("倒计时播报"));
     for (int i = 0; i < kNotifications; ++i) {
         auto* notification = new NotifierMessage(this);

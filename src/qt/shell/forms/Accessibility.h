@@ -18,8 +18,8 @@ class Label;
 // screen reader's "read title" finds it. Qt's own widgets need nothing of this.
 void installAccessibility();
 
-// Whether a screen reader listens and the program has the keyboard focus: texts said then
-// neither go unheard nor talk over another program.
+// Whether the program has the keyboard focus: texts said then to a screen reader neither go
+// unheard in a window change nor talk over another program.
 bool canAnnounce();
 
 // Says texts through a screen reader: an unseen status bar in a window, where each text shows
@@ -44,7 +44,8 @@ private:
     int last_ = 0;
 };
 
-// `label` is the prompt of `field`: the field is named by it, and the label says what it labels.
+// `label` is the prompt of `field`: the field is named by it, less the marks pointing at the
+// field, and the label says what it labels.
 void setLabelFor(Label& label, QWidget& field);
 
 // Tells assistive technology that a label's text changed, at most once a second: a screen
