@@ -30,8 +30,9 @@ packages=(
   qt6-wayland weston
   # a private session bus for the screen-saver test
   dbus-daemon
-  # what a screen reader sees, read through AT-SPI by an end-to-end test
-  at-spi2-core python3-pyatspi
+  # what a screen reader sees, read through AT-SPI by an end-to-end test; what one says, with
+  # Orca speaking through a speech-dispatcher that writes to a file and the clock sped up
+  at-spi2-core python3-pyatspi orca speech-dispatcher faketime
   # checks of the icon, the Windows version record and the desktop entry
   icoutils binutils-mingw-w64-x86-64 cpp desktop-file-utils python3
   # the Windows program, 64- and 32-bit: cross-compilers and installer maker

@@ -98,9 +98,12 @@ private slots:
         QVERIFY(iface->actionInterface());
         QCOMPARE(iface->actionInterface()->actionNames().first(), QAccessibleActionInterface::pressAction());
         iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        QCOMPARE(clicked.size(), 1);
+        // Not within the call: a dialog the click opens would hold the screen reader's call.
+        QCOMPARE(clicked.size(), 0);
+        QTRY_COMPARE(clicked.size(), 1);
         button.setEnabled(false);
         iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTest::qWait(300);
         QCOMPARE(clicked.size(), 1);
     }
 

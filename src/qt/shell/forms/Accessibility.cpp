@@ -151,8 +151,10 @@ public:
     void doAction(const QString& action) override
     {
         if (action == pressAction()) {
+            // Later, as a press shows: a click that opens a modal dialog would otherwise hold
+            // the screen reader's call until the dialog closes.
             if (button()->isEnabled())
-                button()->click();
+                button()->animateClick();
             return;
         }
         QAccessibleWidget::doAction(action);

@@ -39,7 +39,7 @@ public:
     QString lastSaid() const;
 
 private:
-    static constexpr int kNotifications = 8;
+    static constexpr int kNotifications = 16;
     QList<QWidget*> notifications_;
     int last_ = 0;
 };
