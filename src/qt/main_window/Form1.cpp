@@ -70,7 +70,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     speechDue_->setSingleShot(true);
     connect(speechDue_, &QTimer::timeout, this, &Form1::speakDue);
     // A text waits for the focus to come back to the program, as it does when a dialog closes.
-    connect(qApp, &QApplication::focusChanged, speechDue_, [this] { speechDue_->start(0); });
+    focusFollowed_ = connect(qApp, &QApplication::focusChanged, speechDue_, [this] { speechDue_->start(0); });
     connect(labbt_, &forms::Label::textChanged, this, [this](const QString& title) {
         announcer_.titleChanged(title.toStdString());
         speechDue_->start(0);
@@ -109,6 +109,8 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
 
 Form1::~Form1()
 {
+    // Hiding the window on its way out moves the focus, after this part of it is gone.
+    disconnect(focusFollowed_);
     // The worker holds nothing of this window; stopping it only saves the rest of its work.
     if (pendingPicture_) {
         pendingCancelled_->store(true);

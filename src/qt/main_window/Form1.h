@@ -144,6 +144,7 @@ private:
     speech::Announcer announcer_;
     forms::Notifier* notifier_ = nullptr;
     QTimer* speechDue_ = nullptr;
+    QMetaObject::Connection focusFollowed_;
     std::vector<layout::LayoutRatio> ratios;
     std::unique_ptr<settings::Keeper> keeper_;
     // The settings as they are now, whether or not they are remembered.

@@ -179,7 +179,10 @@ def run_checks(session):
 
     speech.mark()
     os.environ["DBUS_SESSION_BUS_ADDRESS"] = reader.env["DBUS_SESSION_BUS_ADDRESS"]
-    session.start_program(session_bus=True, wrapper=("faketime", "-f", f"+0 x{SPEED}"))
+    # libfaketime is preloaded ahead of a sanitizer's runtime; it only reads the clock.
+    asan = os.environ.get("ASAN_OPTIONS", "")
+    session.start_program(session_bus=True, wrapper=("faketime", "-f", f"+0 x{SPEED}"),
+                          extra_env={"ASAN_OPTIONS": (asan + ":" if asan else "") + "verify_asan_link_order=0"})
     wid = session.find_window(e2e.exact_name(e2e.MAIN_CAPTION), "main window", timeout=60)
     session.focus(wid)
     # Focus on Start: its name, role and, as its description, the state.
