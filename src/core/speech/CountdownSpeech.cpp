@@ -66,14 +66,27 @@ void Announcer::progressed(const Progress& progress)
         }
         return;
     }
+    if (progress.state != before->state) {
+        switch (progress.state) {
+        case State::Running:
+            if (before->state == State::Paused) {
+                queue({Topic::Count, "继续，剩余 " + timeInWords(shown)});
+                return;
+            }
+            lastFinalSecond_ = kFinalSeconds + 1;
+            finalSecondSaid_ = false;
+            queue({Topic::Count, "倒计时开始，共 " + number(progress.totalMinutes) + " 分钟"});
+            return;
+        case State::Idle:   // restarted
+        case State::Paused: // the sentence says it all
+            queue({Topic::Count, describe(progress)});
+            return;
+        case State::Finished:
+            return;
+        }
+    }
     if (progress.state != State::Running)
         return;
-    if (before->state != State::Running) {
-        lastFinalSecond_ = kFinalSeconds + 1;
-        finalSecondSaid_ = false;
-        queue({Topic::Count, "倒计时开始，共 " + number(progress.totalMinutes) + " 分钟"});
-        return;
-    }
     const int minutes = shown / kSecondsPerMinute;
     const int seconds = shown % kSecondsPerMinute;
     const bool countingBefore = before->secondsShown % kSecondsPerMinute != 0;

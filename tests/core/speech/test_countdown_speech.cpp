@@ -90,6 +90,7 @@ TEST(CountdownSpeech, StateAndTimeLeft)
         {{State::Running, 600, 10}, "倒计时进行中，剩余 10 分钟"},
         {{State::Running, 586, 10}, "倒计时进行中，剩余 9 分 46 秒"},
         {{State::Running, 7, 10}, "倒计时进行中，剩余 7 秒"},
+        {{State::Paused, 586, 10}, "已暂停，剩余 9 分 46 秒"},
         {{State::Finished, 0, 10}, "时间到"},
         // Start again after time-up: the figures still read zeros.
         {{State::Running, 0, 10}, "时间到"},
@@ -220,4 +221,46 @@ TEST(CountdownSpeech, StartAfterTimeUpSaysNothingNew)
     clock.tick();
     clock.pass(1s);
     EXPECT_EQ(clock.said.size(), before);
+}
+
+TEST(CountdownSpeech, PauseGoOnRestartAndOtherLengths)
+{
+    Followed clock;
+    clock.countdown.setLength(5);
+    clock.follow();
+    EXPECT_EQ(speech::describe(speech::progressOf(clock.countdown)), "未开始，共 5 分钟");
+    clock.start();
+    for (int i = 0; i < 14; ++i)
+        clock.tick(); // 4:46
+    clock.pass(1s);
+    clock.countdown.pause();
+    clock.follow();
+    EXPECT_EQ(speech::describe(speech::progressOf(clock.countdown)), "已暂停，剩余 4 分 46 秒");
+    clock.pass(1s);
+    clock.countdown.resume();
+    clock.follow();
+    clock.pass(1s);
+    clock.countdown.restart();
+    clock.follow();
+    clock.pass(1s);
+    EXPECT_EQ(clock.said, (std::vector<std::string>{"倒计时开始，共 5 分钟", "已暂停，剩余 4 分 46 秒",
+                                                    "继续，剩余 4 分 46 秒", "未开始，共 5 分钟"}));
+    // After a restart from time-up, a fresh count says all of it again.
+    clock.start();
+    for (int i = 0; i < 59 * 5 + 1; ++i)
+        clock.tick();
+    clock.pass(1s);
+    EXPECT_EQ(clock.said.back(), "时间到");
+    clock.countdown.restart();
+    clock.follow();
+    EXPECT_EQ(speech::describe(speech::progressOf(clock.countdown)), "未开始，共 5 分钟");
+    clock.said.clear();
+    clock.start();
+    for (int i = 0; i < 59 * 5 + 1; ++i) {
+        clock.pass(1s);
+        clock.tick();
+    }
+    clock.pass(1s);
+    EXPECT_EQ(clock.said.size(), 1u + 3 + 1 + 10 + 1) << "start, 3 minutes, 59 s, ten seconds, time-up";
+    EXPECT_EQ(clock.said.back(), "时间到");
 }
