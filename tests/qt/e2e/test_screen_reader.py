@@ -1,6 +1,6 @@
 """A blind user follows the count with a real screen reader: Orca reads the window's title, tells
-the state and time left on "where am I", and speaks the start, each minute, a new title and
-time-up, without a flood.
+the state and time left on "where am I", and speaks the start, a pause, each minute, a new title
+and time-up, without a flood.
 
 Orca speaks through a speech-dispatcher whose one output module writes every text to a file,
 and records each "SPEECH OUTPUT" in its debug file. The clock runs thirty times faster under
@@ -233,6 +233,17 @@ def run_checks(session):
     second = speech.wait_for(r"开始 按钮 " + normal("倒计时进行中，") + left, "where am I a second time")
     check(second != first, f"where am I said the same time left twice, {second!r}: a snapshot")
     ok(f"where am I later: {second!r}")
+    # A pause from the menu's shortcut, heard with the time left, and where am I on the button
+    # that now reads 继续; Start goes on.
+    speech.mark()
+    reader.key("ctrl+p")
+    paused = speech.wait_for("^" + normal("已暂停，") + left, "the pause")
+    reader.key(WHERE_AM_I)
+    where = speech.wait_for(r"^继续 按钮 " + normal("已暂停，") + left, "where am I while paused")
+    check(paused.split("剩余")[1] == where.split("剩余")[1], f"the pause said {paused!r}, where am I {where!r}")
+    reader.key("space")
+    going = speech.wait_for("^" + normal("继续，") + left, "going on")
+    ok(f"paused: {paused!r}; where am I: {where!r}; Start: {going!r}")
     speech.start = 0
     for minutes in range(7, 0, -1):
         speech.wait_for(f"^剩余 {minutes} 分钟", f"that {minutes} minutes are left")
@@ -254,8 +265,9 @@ def run_checks(session):
         check(count <= 1, f"{text!r} said {count} times: {during}")
     figures = [line for line in during if re.fullmatch(r"\d+ ?:?\.?", line) and int(re.match(r"\d+", line)[0]) > 10]
     check(not figures, f"figures were read out: {figures}")
-    # Start, 8 minutes, 59 s, ten seconds, time-up, two where-am-I, key echoes, the box: about 30.
-    check(len(during) <= 45, f"{len(during)} texts from Start to time-up, a flood: {during}")
+    # Start, pause, going on, 8 minutes, 59 s, ten seconds, time-up, three where-am-I, key echoes,
+    # the box: about 35.
+    check(len(during) <= 50, f"{len(during)} texts from Start to time-up, a flood: {during}")
     ok(f"{len(during)} texts from Start to time-up, each minute once, the last seconds at most once, no figure")
 
     outputs = reader.speech_outputs()
