@@ -79,6 +79,9 @@ std::optional<Header> jpegHeader(Bytes b)
     int maxH = 1;
     int maxV = 1;
     std::uint32_t restartInterval = 0;
+    // Per component and coefficient, the bit a progressive JPEG's scans have refined down to
+    // (-1 before its first scan), as libjpeg follows the progression.
+    std::vector<std::array<std::int8_t, 64>> refinedTo;
 
     // What the scan being walked must hold.
     struct Scan {
@@ -240,7 +243,42 @@ std::optional<Header> jpegHeader(Bytes b)
                                  ((std::uint64_t(header.size.height) + 8 * maxV - 1) / (8 * maxV));
                     blocks = scan.units * blocksPerMcu;
                 }
-                const std::uint8_t spectralStart = b[at + 3 + 2 * std::size_t(inScan)];
+                const std::size_t parameters = at + 3 + 2 * std::size_t(inScan);
+                const std::uint8_t spectralStart = b[parameters];
+                const std::uint8_t spectralEnd = b[parameters + 1];
+                const int high = b[parameters + 2] >> 4;
+                const int low = b[parameters + 2] & 0x0f;
+                if (!jpeg.progressive) {
+                    jpeg.badProgression |= spectralStart != 0 || spectralEnd != 63 || high != 0 || low != 0;
+                } else {
+                    // libjpeg's rules: a DC band alone or one component's AC band; each
+                    // refinement one bit below the last; an AC band only after its DC.
+                    const bool dc = spectralStart == 0;
+                    jpeg.badProgression |=
+                        dc ? spectralEnd != 0 : spectralStart > spectralEnd || spectralEnd > 63 || inScan != 1;
+                    jpeg.badProgression |= (high != 0 && low != high - 1) || low > 13;
+                    if (refinedTo.empty()) {
+                        std::array<std::int8_t, 64> unseen{};
+                        unseen.fill(-1);
+                        refinedTo.assign(std::size_t(jpeg.components), unseen);
+                    }
+                    for (int i = 0; i < inScan && !jpeg.badProgression; ++i) {
+                        const int id = b[at + 3 + 2 * std::size_t(i)];
+                        for (int k = 0; k < jpeg.components; ++k) {
+                            if (components[std::size_t(k)].id != id)
+                                continue;
+                            auto& bits = refinedTo[std::size_t(k)];
+                            if (!dc && bits[0] < 0)
+                                jpeg.badProgression = true;
+                            for (int c = spectralStart; c <= spectralEnd && c < 64; ++c) {
+                                if (high != std::max<int>(bits[std::size_t(c)], 0))
+                                    jpeg.badProgression = true;
+                                bits[std::size_t(c)] = std::int8_t(low);
+                            }
+                            break;
+                        }
+                    }
+                }
                 if (!jpeg.progressive)
                     scan.leastBits = 2 * blocks;
                 else if (spectralStart == 0)
@@ -259,7 +297,7 @@ std::optional<Header> jpegHeader(Bytes b)
     if (!frame || jpeg.scans == 0 || header.size.width == 0 || header.size.height == 0)
         return std::nullopt;
     header.decodedBitsPerPixel = jpeg.components == 1 ? 8 : 32;
-    header.damaged = jpeg.dataShort || jpeg.restartsWrong;
+    header.damaged = jpeg.dataShort || jpeg.restartsWrong || jpeg.badProgression;
     return header;
 }
 

@@ -64,7 +64,8 @@ struct JpegScans {
     // need at the least, or restart markers missing or out of order.
     bool dataShort = false;
     bool restartsWrong = false;
-    int orientation = 1; // the Exif orientation tag, 1-8
+    bool badProgression = false; // scans out of order or out of step with one another
+    int orientation = 1;         // the Exif orientation tag, 1-8
 };
 
 // The first frame of a GIF and where it lies in the file: what a still picture shows.

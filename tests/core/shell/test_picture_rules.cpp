@@ -99,9 +99,17 @@ Buffer jpeg(const JpegSpec& s)
         add(b, {0xff, 0xda});
         be16(b, std::uint32_t(6 + 2 * inScan));
         add(b, {inScan});
+        // Progressive: the DC band of every component first, then one AC coefficient of one
+        // component a scan, in turn.
+        const int component = scan == 0 ? 0 : (scan - 1) % s.components;
         for (int i = 0; i < inScan; ++i)
-            add(b, {i + 1, 0});
-        add(b, {0, 63, 0});
+            add(b, {(inScan == 1 ? component : i) + 1, 0});
+        if (!s.progressive)
+            add(b, {0, 63, 0});
+        else if (scan == 0)
+            add(b, {0, 0, 0});
+        else
+            add(b, {1 + (scan - 1) / s.components, 1 + (scan - 1) / s.components, 0});
         // Enough bytes for two bits a block (64 × 48, luma at 2 × 2: 72 blocks), with
         // stuffing and a restart marker among them.
         for (int i = 0; i < s.dataBytes; ++i)
