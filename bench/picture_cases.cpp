@@ -4,6 +4,8 @@
 // child that has already loaded a tiny picture (so plugins and libraries do not count either):
 // it prints the outcome, the time taken and how far its peak resident memory rose. The cap is
 // 128 MiB; the figures show how close each case comes. Figures only; no verdict.
+//
+//   bench_picture_cases [WORD]      only the cases whose name has WORD
 
 #include "PictureFixtures.h"
 #include "PictureLoader.h"
@@ -49,8 +51,10 @@ QImage deepImage(QSize size)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    // A word of a case's name runs only the cases that have it.
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     QTemporaryDir dir;
     if (!dir.isValid()) {
         std::fprintf(stderr, "no temporary directory\n");
@@ -75,10 +79,11 @@ int main()
          [] {
              return fixtures::withTinyScans(fixtures::progressiveJpeg(fixtures::photoLike(QSize(5000, 4000))), 480);
          }},
-        {"progressive JPEG 6400x6400, 490 scans", screen,
+        {"grey progressive JPEG 6400x6400, 490 scans", screen,
          [] {
-             return fixtures::encodeJpeg(fixtures::photoLike(QSize(6400, 6400)),
-                                         fixtures::longProgressiveScript(3, 490));
+             return fixtures::encodeJpeg(
+                 fixtures::photoLike(QSize(6400, 6400)).convertToFormat(QImage::Format_Grayscale8),
+                 fixtures::longProgressiveScript(1, 490));
          }},
         {"JPEG 6400x6400 frame, 1 KB of data", screen,
          [] {
@@ -132,6 +137,8 @@ int main()
     // Made once per case in a child: the largest take a few seconds to draw and encode.
     int index = 0;
     for (const Case& c : cases) {
+        if (!only.isEmpty() && !QString::fromUtf8(c.name).contains(only))
+            continue;
         const QString path = dir.filePath(QStringLiteral("case%1").arg(index++));
         if (!inChild([&] { return store(path, c.make()); })) {
             std::printf("%-44s could not be made\n", c.name);

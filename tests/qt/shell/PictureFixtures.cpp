@@ -294,7 +294,8 @@ qsizetype jpegScanDataOffset(const QByteArray& jpeg)
 
 QByteArray encodeJpeg(const QImage& source, const std::vector<JpegScan>& scans, int restartInterval, int quality)
 {
-    const QImage image = source.convertToFormat(QImage::Format_RGB32);
+    const bool grey = source.format() == QImage::Format_Grayscale8;
+    const QImage image = grey ? source : source.convertToFormat(QImage::Format_RGB32);
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);
@@ -304,8 +305,8 @@ QByteArray encodeJpeg(const QImage& source, const std::vector<JpegScan>& scans, 
     jpeg_mem_dest(&info, &out, &size);
     info.image_width = JDIMENSION(image.width());
     info.image_height = JDIMENSION(image.height());
-    info.input_components = 4;
-    info.in_color_space = JCS_EXT_BGRX;
+    info.input_components = grey ? 1 : 4;
+    info.in_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGRX;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
     info.restart_interval = unsigned(restartInterval);
@@ -343,10 +344,12 @@ std::vector<JpegScan> longProgressiveScript(int components, int count)
     for (int c = 0; c < components; ++c)
         all.push_back(c);
     std::vector<JpegScan> script{{all, 0, 0, 0, 0}};
-    for (const auto& [high, low] : {std::pair{0, 2}, std::pair{2, 1}, std::pair{1, 0}}) {
+    // First the top bits of every coefficient, then one bit more each pass.
+    constexpr int kTopBit = 7;
+    for (int low = kTopBit; low >= 0; --low) {
         for (int c = 0; c < components; ++c) {
             for (int k = 1; k < 64; ++k)
-                script.push_back({{c}, k, k, high, low});
+                script.push_back({{c}, k, k, low == kTopBit ? 0 : low + 1, low});
         }
     }
     script.resize(std::min<size_t>(script.size(), size_t(count)));

@@ -56,14 +56,15 @@ struct JpegScan {
     int low = 0;
 };
 
-// `image` as a JPEG written by libjpeg with these scans (none: one interleaved baseline scan),
+// `image` as a JPEG written by libjpeg with these scans (none: one interleaved baseline scan;
+// a greyscale image gives one component),
 // a restart marker every `restartInterval` MCUs when not 0.
 QByteArray encodeJpeg(const QImage& image, const std::vector<JpegScan>& scans = {}, int restartInterval = 0,
                       int quality = 85);
 
 // The first `count` scans of a long, valid progressive script: DC, then every AC coefficient
-// of every component by itself, then each refined twice. Many small scans that libjpeg runs
-// over the whole picture for.
+// of every component by itself, then each refined bit by bit. Many small scans that libjpeg
+// runs over the whole picture for.
 std::vector<JpegScan> longProgressiveScript(int components, int count);
 
 // Each scan's compressed data cut to its first `keep` bytes, markers left in place.

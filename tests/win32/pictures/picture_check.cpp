@@ -2,13 +2,16 @@
 // program under Wine, and prints what came of each, for the Windows picture tests and the
 // benchmark.
 //
-//   tikora-picture-check MANIFEST       each line: name, file, display width, display height,
-//                                       and "lock" to hold the file open unshared first; tabs
-//                                       between
+//   tikora-picture-check MANIFEST [--time-limit]
+//
+// Each line of the manifest: name, file, display width, display height, and "lock" to hold the
+// file open unshared first; tabs between. --time-limit gives each load the program's time
+// limit, as its main window does; without it a slow machine cannot change an outcome.
 //
 // Each answer is one UTF-8 line: the name, then "ok WIDTH HEIGHT" and the pixels at the
 // centre, the top-left and the bottom-right corner (0xAARRGGBB), or "refused REASON"; then
 // the milliseconds taken and the process's peak working set in MiB so far.
+#include "PictureRules.h"
 #include "Pictures.h"
 #include "Text.h"
 
@@ -43,10 +46,11 @@ std::string hex(std::uint32_t pixel)
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: tikora-picture-check MANIFEST\n");
+    if (argc < 2 || (argc == 3 && std::wstring(argv[2]) != L"--time-limit") || argc > 3) {
+        std::fprintf(stderr, "usage: tikora-picture-check MANIFEST [--time-limit]\n");
         return 2;
     }
+    const bool timeLimit = argc == 3;
     std::ifstream manifest(argv[1]);
     std::string line;
     while (std::getline(manifest, line)) {
@@ -65,8 +69,11 @@ int wmain(int argc, wchar_t** argv)
         LARGE_INTEGER end{};
         QueryPerformanceFrequency(&frequency);
         QueryPerformanceCounter(&start);
+        tikora::forms::LoadControl control;
+        if (timeLimit)
+            control.timeLimitMs = DWORD(tikora::pictures::kDecodeTimeLimitMs);
         const tikora::forms::LoadedPicture loaded =
-            tikora::forms::LoadPicture(path, {std::stoi(fields[2]), std::stoi(fields[3])});
+            tikora::forms::LoadPicture(path, {std::stoi(fields[2]), std::stoi(fields[3])}, control);
         QueryPerformanceCounter(&end);
         const double ms = double(end.QuadPart - start.QuadPart) * 1000.0 / double(frequency.QuadPart);
         std::string answer = fields[0] + "\t";

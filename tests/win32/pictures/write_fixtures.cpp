@@ -224,6 +224,11 @@ int main(int argc, char** argv)
         return 1;
     QTextStream manifestOut(&manifest);
     QTextStream expectedOut(&expected);
+    // A loop of symbolic links: Windows answers that the name cannot be resolved.
+    QFile::link(dir.filePath(QStringLiteral("loop-b.jpg")), dir.filePath(QStringLiteral("loop-a.jpg")));
+    QFile::link(dir.filePath(QStringLiteral("loop-a.jpg")), dir.filePath(QStringLiteral("loop-b.jpg")));
+    manifestOut << "link loop\t" << wineDir << "\\loop-a.jpg\t0\t0\n";
+    expectedOut << "link loop\treason 文件路径里的符号链接太多\n";
     for (const Case& c : cases) {
         QFile file(dir.filePath(c.file));
         const QByteArray bytes = c.make();
