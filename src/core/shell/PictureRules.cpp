@@ -343,6 +343,82 @@ std::optional<Header> pngHeader(Bytes b)
     return header;
 }
 
+// What the LZW codes of a GIF frame give, decoded without keeping a pixel: how many pixels,
+// the largest colour index among them, and whether a code was one the table cannot have.
+struct LzwWalk {
+    std::uint64_t pixels = 0;
+    int largestIndex = 0;
+    bool invalid = false;
+};
+
+LzwWalk walkLzw(Bytes b, std::size_t at, int codeSize, std::uint64_t enough)
+{
+    LzwWalk walk;
+    constexpr int kTable = 4096;
+    std::vector<std::uint16_t> length(kTable);
+    std::vector<std::uint8_t> first(kTable);
+    std::vector<std::uint8_t> largest(kTable);
+    const int clear = 1 << codeSize;
+    for (int code = 0; code < clear; ++code) {
+        length[std::size_t(code)] = 1;
+        first[std::size_t(code)] = largest[std::size_t(code)] = std::uint8_t(code);
+    }
+    int width = codeSize + 1;
+    int next = clear + 2;
+    int previous = -1;
+    std::uint32_t bits = 0;
+    int held = 0;
+    std::size_t blockLeft = 0;
+    while (walk.pixels < enough) {
+        while (held < width) {
+            if (blockLeft == 0) {
+                if (at >= b.size() || b[at] == 0)
+                    return walk; // the data ends: what it gave is counted
+                blockLeft = b[at++];
+            }
+            if (at >= b.size())
+                return walk;
+            bits |= std::uint32_t(b[at++]) << held;
+            held += 8;
+            --blockLeft;
+        }
+        const int code = int(bits & ((1u << width) - 1));
+        bits >>= width;
+        held -= width;
+        if (code == clear) {
+            width = codeSize + 1;
+            next = clear + 2;
+            previous = -1;
+            continue;
+        }
+        if (code == clear + 1)
+            break;
+        if (previous < 0) {
+            if (code >= clear) {
+                walk.invalid = true;
+                break;
+            }
+        } else if (code <= next && next < kTable) {
+            // A new entry: the previous string and the first index of this one (of itself, for
+            // the code not yet in the table).
+            const std::uint8_t head = code == next ? first[std::size_t(previous)] : first[std::size_t(code)];
+            length[std::size_t(next)] = std::uint16_t(length[std::size_t(previous)] + 1);
+            first[std::size_t(next)] = first[std::size_t(previous)];
+            largest[std::size_t(next)] = std::max(largest[std::size_t(previous)], head);
+            ++next;
+            if (next == (1 << width) && width < 12)
+                ++width;
+        } else if (code >= next) {
+            walk.invalid = true;
+            break;
+        }
+        walk.pixels += length[std::size_t(code)];
+        walk.largestIndex = std::max<int>(walk.largestIndex, largest[std::size_t(code)]);
+        previous = code;
+    }
+    return walk;
+}
+
 std::optional<Header> gifHeader(Bytes b)
 {
     if (b.size() < 13)
@@ -386,14 +462,27 @@ std::optional<Header> gifHeader(Bytes b)
                            std::max(header.size.height, frame.top + frame.height)};
             const std::uint8_t flags = b[at + 9];
             at += 10;
+            const std::size_t colours = (flags & 0x80)   ? std::size_t(2) << (flags & 0x07)
+                                        : (b[10] & 0x80) ? std::size_t(2) << (b[10] & 0x07)
+                                                         : 0;
             if (flags & 0x80)
                 at += 3 * (std::size_t(2) << (flags & 0x07));
             // LZW codes start one bit wider than the colour indices, which are 2 to 8 bits;
             // anything else decodes into a pattern.
-            if (at < b.size() && (b[at] < 2 || b[at] > 8))
+            const int codeSize = at < b.size() ? b[at] : 0;
+            if (at < b.size() && (codeSize < 2 || codeSize > 8))
                 header.damaged = true;
             ++at;
+            const std::size_t data = at;
             header.complete = at <= b.size() && skipSubBlocks();
+            // Every pixel of the frame must come from its data, by codes the table has, with
+            // colours its table has: a decoder fills in anything else.
+            const std::uint64_t area = std::uint64_t(frame.width) * std::uint64_t(frame.height);
+            if (header.complete && !header.damaged && area > 0) {
+                const LzwWalk walk = walkLzw(b, data, codeSize, area);
+                header.damaged =
+                    walk.invalid || walk.pixels < area || (colours > 0 && std::size_t(walk.largestIndex) >= colours);
+            }
             if (header.complete) {
                 frame.imageEnd = at;
                 frame.onlyFrame = at < b.size() && b[at] == 0x3b;

@@ -177,9 +177,56 @@ struct GifSpec {
     std::vector<Frame> frames{{0, 0, 40, 20}};
     int codeSize = 2;
     bool comment = false; // a comment extension before the first frame
+    Buffer data;          // each frame's LZW data in sub-blocks; empty: a run of colour 0
 };
 
-// A GIF whose frames each hold a clear code and an end code: structure only.
+// LZW data of a frame of `pixels` pixels of colour 0, as an encoder writes a run: each code
+// one pixel longer than the last, then the longest again once the table is full. In sub-blocks.
+Buffer lzwRun(int codeSize, std::uint64_t pixels)
+{
+    const int clear = 1 << codeSize;
+    int width = codeSize + 1;
+    std::vector<std::pair<int, int>> codes{{clear, width}, {0, width}};
+    int next = clear + 2;
+    std::uint64_t covered = 1;
+    int length = 1;
+    while (covered < pixels) {
+        const int code = next < 4096 ? next : 4095;
+        codes.emplace_back(code, width);
+        if (next < 4096) {
+            ++length;
+            ++next;
+            if (next == (1 << width) && width < 12)
+                ++width;
+        }
+        covered += std::uint64_t(length);
+    }
+    codes.emplace_back(clear + 1, width);
+    Buffer data;
+    std::uint32_t bits = 0;
+    int held = 0;
+    for (const auto& [code, w] : codes) {
+        bits |= std::uint32_t(code) << held;
+        held += w;
+        while (held >= 8) {
+            data.push_back(std::uint8_t(bits & 0xff));
+            bits >>= 8;
+            held -= 8;
+        }
+    }
+    if (held > 0)
+        data.push_back(std::uint8_t(bits));
+    Buffer blocks;
+    for (std::size_t at = 0; at < data.size(); at += 255) {
+        const std::size_t n = std::min<std::size_t>(255, data.size() - at);
+        blocks.push_back(std::uint8_t(n));
+        blocks.insert(blocks.end(), data.begin() + std::ptrdiff_t(at), data.begin() + std::ptrdiff_t(at + n));
+    }
+    blocks.push_back(0);
+    return blocks;
+}
+
+// A GIF whose frames are each of one colour.
 Buffer gif(const GifSpec& s)
 {
     Buffer b;
@@ -196,7 +243,10 @@ Buffer gif(const GifSpec& s)
         le16(b, std::uint32_t(f.top));
         le16(b, std::uint32_t(f.width));
         le16(b, std::uint32_t(f.height));
-        add(b, {0, s.codeSize, 2, 0x0c, 0x01, 0});
+        add(b, {0, s.codeSize});
+        const Buffer data =
+            s.data.empty() ? lzwRun(std::clamp(s.codeSize, 2, 8), std::uint64_t(f.width) * f.height) : s.data;
+        b.insert(b.end(), data.begin(), data.end());
     }
     add(b, {0x3b});
     return b;
@@ -414,6 +464,59 @@ TEST(PictureRules, GifFirstFrameOnItsScreen)
     // The refusal names the size that caused it, the screen's or the frame's.
     const auto screen = readHeader(view(gif({65535, 65535, {{0, 0, 1, 1}}})));
     EXPECT_EQ(refusal(*screen, screen->size), reason::tooLarge({65535, 65535}));
+}
+
+TEST(PictureRules, GifDataMustFillTheFrame)
+{
+    // 4 × 2 pixels of a table of two colours, LZW code size 2: clear 4, end 5, codes three
+    // bits wide until the table has eight entries, then four.
+    struct Case {
+        const char* name;
+        std::vector<int> codes;
+        bool damaged;
+    };
+    const std::vector<Case> cases{
+        {"eight pixels", {4, 0, 1, 0, 1, 0, 1, 0, 1, 5}, false},
+        {"seven pixels, then the end", {4, 0, 1, 0, 1, 0, 1, 0, 5}, true},
+        {"a code the table does not have yet", {4, 0, 7, 1, 0, 1, 0, 1, 5}, true},
+        {"a colour the table of two does not have", {4, 0, 1, 0, 1, 0, 1, 0, 3, 5}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Packed as the decoder reads them: the width grows as the table fills.
+        std::vector<int> bytes;
+        {
+            std::uint64_t bits = 0;
+            int held = 0;
+            int width = 3;
+            int next = 6;
+            bool first = true;
+            for (const int code : c.codes) {
+                bits |= std::uint64_t(code) << held;
+                held += width;
+                if (code == 4) {
+                    width = 3;
+                    next = 6;
+                    first = true;
+                    continue;
+                }
+                if (!first && next < 4096 && ++next == (1 << width) && width < 12)
+                    ++width;
+                first = false;
+            }
+            for (; held > 0; held -= 8, bits >>= 8)
+                bytes.push_back(int(bits & 0xff));
+        }
+        GifSpec spec{4, 2, {{0, 0, 4, 2}}};
+        spec.data.push_back(std::uint8_t(bytes.size()));
+        for (const int byte : bytes)
+            spec.data.push_back(std::uint8_t(byte));
+        spec.data.push_back(0);
+        const auto header = readHeader(view(gif(spec)));
+        ASSERT_TRUE(header);
+        EXPECT_TRUE(header->complete);
+        EXPECT_EQ(header->damaged, c.damaged);
+    }
 }
 
 TEST(PictureRules, DisplayedPartIsWhatIsShown)

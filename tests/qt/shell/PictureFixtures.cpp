@@ -457,6 +457,47 @@ QByteArray encodeGifOnScreen(const QImage& image, QSize screen, QPoint offset, i
     return gif;
 }
 
+QByteArray gifOfOneColour(QSize screen, QSize frame)
+{
+    QByteArray gif = encodeGifOnScreen(QImage(1, 1, QImage::Format_RGB32), screen, {});
+    const qsizetype descriptor = 13 + 3 * 256;
+    gif.truncate(descriptor + 10);
+    gif[descriptor + 5] = char(frame.width() & 0xff);
+    gif[descriptor + 6] = char(frame.width() >> 8);
+    gif[descriptor + 7] = char(frame.height() & 0xff);
+    gif[descriptor + 8] = char(frame.height() >> 8);
+    const int codeSize = 8;
+    const int clear = 1 << codeSize;
+    int width = codeSize + 1;
+    BitWriter bits;
+    bits.put(clear, width);
+    bits.put(0, width);
+    const qint64 pixels = qint64(frame.width()) * frame.height();
+    qint64 covered = 1;
+    int next = clear + 2;
+    int length = 1;
+    while (covered < pixels) {
+        bits.put(next < 4096 ? next : 4095, width);
+        if (next < 4096) {
+            ++length;
+            if (++next == (1 << width) && width < 12)
+                ++width;
+        }
+        covered += length;
+    }
+    bits.put(clear + 1, width);
+    const QByteArray data = bits.finish();
+    gif.append(char(codeSize));
+    for (qsizetype offset = 0; offset < data.size(); offset += 255) {
+        const qsizetype length = std::min<qsizetype>(255, data.size() - offset);
+        gif.append(char(length));
+        gif.append(data.constData() + offset, length);
+    }
+    gif.append(char(0));
+    gif.append(';');
+    return gif;
+}
+
 QByteArray maskedBmp(const QImage& source, quint32 red, quint32 green, quint32 blue)
 {
     const QImage image = source.convertToFormat(QImage::Format_RGB32);

@@ -80,6 +80,11 @@ QByteArray withFrame(const QByteArray& jpeg, int marker, int precision = -1, QSi
 // size), with this LZW minimum code size written in front of its data.
 QByteArray encodeGifOnScreen(const QImage& image, QSize screen, QPoint offset, int codeSize = 8);
 
+// A GIF whose first frame, `frame` on a logical screen of `screen`, is all of colour 0, its
+// LZW codes each one pixel longer than the last as an encoder writes a run: small in the file
+// however large the frame.
+QByteArray gifOfOneColour(QSize screen, QSize frame);
+
 // `image` as a 32-bit BMP with a 124-byte (v5) header whose colour masks are these (red,
 // green, blue), the channels stored at the masks' widths.
 QByteArray maskedBmp(const QImage& image, quint32 red, quint32 green, quint32 blue);

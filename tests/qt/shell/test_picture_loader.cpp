@@ -266,15 +266,12 @@ QString TestPictureLoader::makeFixture(const QString& kind)
         return write("lossless.jpg", fixtures::withFrame(jpeg, 0xc3));
     if (kind == "GIF with a 65535 × 65535 screen")
         return write("screen.gif", fixtures::encodeGifOnScreen(QImage(1, 1, QImage::Format_RGB32), {65535, 65535}, {}));
-    if (kind == "GIF with a 20000 × 20000 frame") {
-        // The header of a frame that large, its data left out: refused before any is needed.
-        QByteArray bytes = fixtures::encodeGifOnScreen(QImage(16, 16, QImage::Format_RGB32), {16, 16}, {});
-        const qsizetype descriptor = 13 + 3 * 256;
-        for (const int at : {5, 7}) {
-            bytes[descriptor + at] = char(20000 & 0xff);
-            bytes[descriptor + at + 1] = char(20000 >> 8);
-        }
-        return write("frame.gif", bytes);
+    if (kind == "GIF with a 20000 × 20000 frame")
+        return write("frame.gif", fixtures::gifOfOneColour({16, 16}, {20000, 20000}));
+    if (kind == "GIF whose data ends before its frame is filled") {
+        QByteArray bytes = fixtures::encodeGifOnScreen(picture_, {160, 240}, {});
+        bytes[13 + 3 * 256 + 7] = char(240); // the frame's height: twice what its data covers
+        return write("short.gif", bytes);
     }
     if (kind == "GIF with LZW code size 12")
         return write("code-size.gif", fixtures::encodeGifOnScreen(picture_, {}, {}, 12));
@@ -403,7 +400,8 @@ void TestPictureLoader::refused_data()
     for (const char* kind : {"JPEG, big frame with a tiny body", "progressive JPEG, scans with almost no data",
                              "progressive JPEG, AC scans with almost no data", "JPEG of three scans, a byte each",
                              "JPEG, restart interval without markers", "GIF with LZW code size 12",
-                             "BMP with indices beyond its palette", "BMP claiming 300 colours"})
+                             "GIF whose data ends before its frame is filled", "BMP with indices beyond its palette",
+                             "BMP claiming 300 colours"})
         QTest::newRow(kind) << kind << damaged;
     QTest::newRow("12-bit JPEG") << "12-bit JPEG" << QStringLiteral("不支持这种 JPEG（12 位）");
     QTest::newRow("lossless JPEG") << "lossless JPEG" << QStringLiteral("不支持这种 JPEG（无损）");

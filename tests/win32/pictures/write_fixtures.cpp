@@ -185,6 +185,22 @@ int main(int argc, char** argv)
          [&] {
              return fixtures::encodeGifOnScreen(QImage(1, 1, QImage::Format_RGB32), {65535, 65535}, {});
          }},
+        {"GIF with a 20000 × 20000 frame",
+         "big-frame.gif",
+         {},
+         "reason 图片太大（20000 × 20000 像素）",
+         [&] {
+             return fixtures::gifOfOneColour({16, 16}, {20000, 20000});
+         }},
+        {"GIF whose data ends before its frame is filled",
+         "short.gif",
+         {},
+         damaged,
+         [&] {
+             QByteArray bytes = fixtures::encodeGifOnScreen(picture, {160, 240}, {});
+             bytes[13 + 3 * 256 + 7] = char(240);
+             return bytes;
+         }},
         {"GIF with LZW code size 12",
          "code-size.gif",
          {},
