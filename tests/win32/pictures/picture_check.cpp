@@ -5,8 +5,8 @@
 //   tikora-picture-check MANIFEST [--time-limit]
 //
 // Each line of the manifest: name, file, display width, display height, and "lock" to hold the
-// file open unshared first; tabs between. --time-limit gives each load the program's time
-// limit, as its main window does; without it a slow machine cannot change an outcome.
+// file open unshared first or "limit=MS" for a time limit of its own; tabs between. --time-limit gives each load the
+// program's time limit, as its main window does; without it a slow machine cannot change an outcome.
 //
 // Each answer is one UTF-8 line: the name, then "ok WIDTH HEIGHT" and the pixels at the
 // centre, the top-left and the bottom-right corner (0xAARRGGBB), or "refused REASON"; then
@@ -72,6 +72,8 @@ int wmain(int argc, wchar_t** argv)
         tikora::forms::LoadControl control;
         if (timeLimit)
             control.timeLimitMs = DWORD(tikora::pictures::kDecodeTimeLimitMs);
+        if (fields.size() > 4 && fields[4].rfind("limit=", 0) == 0)
+            control.timeLimitMs = DWORD(std::stoul(fields[4].substr(6)));
         const tikora::forms::LoadedPicture loaded =
             tikora::forms::LoadPicture(path, {std::stoi(fields[2]), std::stoi(fields[3])}, control);
         QueryPerformanceCounter(&end);

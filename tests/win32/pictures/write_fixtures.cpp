@@ -4,7 +4,8 @@
 //   write-picture-fixtures DIRECTORY WINE_DIRECTORY
 //
 // DIRECTORY/manifest.txt holds, per case, the name, the file as Wine names it (under
-// WINE_DIRECTORY), the display size, and "lock" for a file another program holds open;
+// WINE_DIRECTORY), the display size, and "lock" for a file another program holds open or
+// "limit=MS" for a load given a time limit of its own;
 // DIRECTORY/expected.txt holds, per case, the name and what must come of it: "size W H" (the
 // picture at that size), perhaps followed by the colours (RRGGBB) at its centre, top-left and
 // bottom-right corner; "reason TEXT" (refused with a reason that contains TEXT); or "either"
@@ -29,7 +30,7 @@ struct Case {
     QSize display;
     QString expected;
     std::function<QByteArray()> make;
-    bool lock = false;
+    QString option; // "lock", or "limit=MS"
 };
 
 QByteArray pngWithChunk(const QByteArray& png, const char* type, const QByteArray& data)
@@ -226,12 +227,22 @@ int main(int argc, char** argv)
          {},
          "reason 不支持的图片格式（SVG）",
          [&] { return QByteArray("<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>\n"); }},
+        // Given up: the decoder's reads fail and the load comes back soon after its limit
+        // with the reason, instead of decoding on.
+        {"noisy photo 6000 × 4000, given 50 ms",
+         "noisy-limited.jpg",
+         {1920, 1080},
+         "reason 这张图片打开的时间太长",
+         [&] {
+             return fixtures::encode(fixtures::photoLike({6000, 4000}), "jpeg", 92);
+         },
+         "limit=50"},
         {"file held open by another program",
          "held.jpg",
          {},
          "reason 文件正在被另一个程序使用",
          [&] { return jpeg; },
-         true},
+         "lock"},
     };
 
     QFile manifest(dir.filePath(QStringLiteral("manifest.txt")));
@@ -253,7 +264,7 @@ int main(int argc, char** argv)
             return 1;
         }
         manifestOut << c.name << '\t' << wineDir << '\\' << c.file << '\t' << c.display.width() << '\t'
-                    << c.display.height() << (c.lock ? "\tlock" : "") << '\n';
+                    << c.display.height() << (c.option.isEmpty() ? QString() : '\t' + c.option) << '\n';
         expectedOut << c.name << '\t' << c.expected << '\n';
     }
     return 0;
