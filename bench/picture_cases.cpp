@@ -4,6 +4,8 @@
 // child that has already loaded a tiny picture (so plugins and libraries do not count either):
 // it prints the outcome, the time taken and how far its peak resident memory rose. The cap is
 // 128 MiB; the figures show how close each case comes. Figures only; no verdict.
+//
+//   bench_picture_cases [WORD]      only the cases whose name has WORD
 
 #include "PictureFixtures.h"
 #include "PictureLoader.h"
@@ -49,8 +51,10 @@ QImage deepImage(QSize size)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    // A word of a case's name runs only the cases that have it.
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     QTemporaryDir dir;
     if (!dir.isValid()) {
         std::fprintf(stderr, "no temporary directory\n");
@@ -75,6 +79,29 @@ int main()
          [] {
              return fixtures::withTinyScans(fixtures::progressiveJpeg(fixtures::photoLike(QSize(5000, 4000))), 480);
          }},
+        {"grey progressive JPEG 6400x6400, 490 scans", screen,
+         [] {
+             return fixtures::encodeJpeg(
+                 fixtures::photoLike(QSize(6400, 6400)).convertToFormat(QImage::Format_Grayscale8),
+                 fixtures::longProgressiveScript(1, 490));
+         }},
+        {"JPEG 6400x6400 frame, 1 KB of data", screen,
+         [] {
+             return fixtures::withFrame(fixtures::encode(fixtures::photoLike(QSize(64, 64)), "jpeg"), -1, -1,
+                                        {6400, 6400});
+         }},
+        {"phone photo JPEG 8160x6120", screen,
+         [] { return fixtures::encode(fixtures::photoLike(QSize(8160, 6120)), "jpeg", 92); }},
+        {"noisy JPEG 6000x4000", screen,
+         [] { return fixtures::encode(fixtures::photoLike(QSize(6000, 4000)), "jpeg", 92); }},
+        {"GIF 2400x1200, 200x150 first frame", screen,
+         [] {
+             QImage red(200, 150, QImage::Format_RGB32);
+             red.fill(Qt::red);
+             return fixtures::encodeGifOnScreen(red, {2400, 1200}, {});
+         }},
+        {"BMP 4000x3000, 11-10-11 colour masks", screen,
+         [] { return fixtures::maskedBmp(fixtures::photoLike(QSize(4000, 3000)), 0xffe00000, 0x001ff800, 0x7ff); }},
         {"progressive JPEG 5000x4000", screen,
          [] { return fixtures::progressiveJpeg(fixtures::photoLike(QSize(5000, 4000))); }},
         {"RGBA PNG 5400x5400 to screen", screen,
@@ -107,8 +134,11 @@ int main()
     std::printf("peak reset %s; cap %.0f MiB; time limit %d ms\n", resetPeak() ? "works" : "NOT available",
                 double(tikora::forms::kMaxDecodedBytes) / (1024 * 1024), tikora::pictures::kDecodeTimeLimitMs);
     std::printf("%-44s %9s %9s %10s  %s\n", "case", "file KiB", "ms", "peak MiB", "outcome");
+    // Made once per case in a child: the largest take a few seconds to draw and encode.
     int index = 0;
     for (const Case& c : cases) {
+        if (!only.isEmpty() && !QString::fromUtf8(c.name).contains(only))
+            continue;
         const QString path = dir.filePath(QStringLiteral("case%1").arg(index++));
         if (!inChild([&] { return store(path, c.make()); })) {
             std::printf("%-44s could not be made\n", c.name);

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The Windows program under Wine next to the Linux one: timer drift and CPU share while counting.
+# The Windows program under Wine next to the Linux one: timer drift and CPU share while counting,
+# and the time and peak memory of loading each picture case.
 #
 #   bench/wine.sh LINUX_BUILD WINDOWS_BUILD      (make bench-windows runs bench/wine.sh build build-windows)
 #
@@ -31,6 +32,11 @@ echo "== Wine prefix for the measurements ($work)"
 
 "$python" "$here/wine_bench.py" "${common[@]}" --ticks "${TIMER_TICKS:-30}" \
     --cpu-seconds "${CPU_SECONDS:-20}" --idle-seconds "${CPU_IDLE_SECONDS:-5}" || status=1
+
+echo
+echo "== picture loading under Wine (tikora-picture-check, one process a case)"
+"$python" "$here/wine_pictures.py" "${common[@]}" --fixture-writer "$linux/tests/win32/pictures/write-picture-fixtures" ||
+    status=1
 
 echo
 echo "== Linux build, for comparison"

@@ -76,5 +76,27 @@ int main(int argc, char** argv)
     ok &= store(dir, "deep-claims-4096x4000.png", fixtures::pngClaimingSize(QSize(4096, 4000), 16, 6));
     ok &= store(dir, "palette.png", fixtures::encode(picture.convertToFormat(QImage::Format_Indexed8), "png"));
     ok &= store(dir, "large-photo.jpg", fixtures::encode(fixtures::photoLike(QSize(640, 480)), "jpeg", 60));
+    // The classes a decoder would fill with grey, draw wrongly or spend too long on.
+    QImage red(12, 8, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ok &= store(dir, "restarts.jpg", fixtures::encodeJpeg(picture, {}, 1));
+    ok &= store(dir, "no-restarts.jpg", fixtures::withoutRestartMarkers(fixtures::encodeJpeg(picture, {}, 1)));
+    ok &= store(dir, "three-scans.jpg", fixtures::encodeJpeg(picture, {{{0}}, {{1}}, {{2}}}));
+    ok &= store(dir, "byte-scans.jpg",
+                fixtures::withScanDataCut(fixtures::encodeJpeg(picture, {{{0}}, {{1}}, {{2}}}), 1));
+    ok &= store(dir, "long-script.jpg", fixtures::encodeJpeg(picture, fixtures::longProgressiveScript(3, 200)));
+    ok &= store(dir, "thin-progressive.jpg", fixtures::withScanDataCut(fixtures::progressiveJpeg(picture), 1));
+    ok &= store(dir, "thin-ac.jpg", fixtures::withScanDataCut(fixtures::progressiveJpeg(picture), 2, 2));
+    ok &= store(dir, "tiny-body.jpg", fixtures::withFrame(jpeg, -1, -1, QSize(6400, 6400)));
+    ok &= store(dir, "12-bit.jpg", fixtures::withFrame(jpeg, 0xc1, 12));
+    ok &= store(dir, "lossless.jpg", fixtures::withFrame(jpeg, 0xc3));
+    ok &= store(dir, "arithmetic.jpg", fixtures::withFrame(jpeg, 0xc9));
+    ok &= store(dir, "screen.gif", fixtures::encodeGifOnScreen(red, {48, 24}, {4, 2}));
+    ok &= store(dir, "code-size.gif", fixtures::encodeGifOnScreen(red, {}, {}, 12));
+    ok &= store(dir, "masks.bmp", fixtures::maskedBmp(picture, 0xffe00000, 0x001ff800, 0x7ff));
+    ok &= store(dir, "masks565.bmp", fixtures::maskedBmp(picture, 0xf800, 0x07e0, 0x1f));
+    ok &= store(dir, "indices.bmp", fixtures::palettedBmp(picture, 16));
+    ok &= store(dir, "colours.bmp", fixtures::palettedBmp(picture, 256, 300));
+    ok &= store(dir, "drawing.svg", QByteArray("<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\"/>"));
     return ok ? 0 : 1;
 }

@@ -7,6 +7,8 @@ packages=(
   # build and package (dpkg-shlibdeps from dpkg-dev finds the package's dependencies; CPack
   # needs file to tell programs from data)
   g++ cmake ninja-build make qt6-base-dev qt6-base-dev-tools libgl-dev pkg-config dpkg-dev file
+  # JPEG pictures decoded with libjpeg directly
+  libjpeg62-turbo-dev
   # the time-up sound, from the desktop's sound theme
   libcanberra-dev sound-theme-freedesktop
   # tests of the shared core, which has no Qt

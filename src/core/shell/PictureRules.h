@@ -5,12 +5,14 @@
 // take, whether the data is all there, and the reasons given to the user. Plain C++, so that
 // every front end applies the same rules with the same Chinese messages.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tikora::pictures {
 
@@ -54,6 +56,41 @@ struct JpegScans {
     bool multiScan = false;
     int scans = 0;
     std::uint64_t coefficientBytes = 0; // kept by libjpeg besides the image; 0 when it streams
+    int precision = 8;                  // bits a sample
+    bool lossless = false;              // a predictive frame (SOF3, 7, 11, 15)
+    bool hierarchical = false;          // a differential frame (SOF5-7, 13-15)
+    bool arithmetic = false;            // arithmetic rather than Huffman coding
+    // What a decoder would have to make up: a scan whose data holds fewer bits than its blocks
+    // need at the least, or restart markers missing or out of order.
+    bool dataShort = false;
+    bool restartsWrong = false;
+    bool badProgression = false; // scans out of order or out of step with one another
+    int orientation = 1;         // the Exif orientation tag, 1-8
+};
+
+// The first frame of a GIF and where it lies in the file: what a still picture shows.
+struct GifFrame {
+    std::int64_t left = 0;
+    std::int64_t top = 0;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    std::size_t screenEnd = 0; // end of the logical screen and its colour table
+    std::size_t controlAt = 0; // its graphic control extension, or 0
+    std::size_t imageAt = 0;   // its image descriptor
+    std::size_t imageEnd = 0;  // after its data
+    bool onlyFrame = false;    // nothing but the trailer follows it
+};
+
+// How a BMP stores its pixels.
+struct BmpLayout {
+    int bits = 0;
+    std::uint32_t compression = 0;
+    std::uint64_t pixelOffset = 0;
+    bool topDown = false;
+    // 16- and 32-bit pixels read through colour masks: red, green, blue, alpha.
+    bool byMasks = false;
+    std::array<std::uint32_t, 4> masks{};
+    bool alpha = false; // the alpha mask is set and some pixel uses it
 };
 
 struct Header {
@@ -61,12 +98,28 @@ struct Header {
     Size size;                    // as stored, before any orientation tag; top-down BMPs too
     int decodedBitsPerPixel = 32; // what a decoder produces: 16-bit PNGs decode to 64
     bool complete = false;        // the data runs to its end marker or covers every row
+    bool damaged = false;         // whole, but what it holds cannot be shown as it is
     JpegScans jpeg;
+    GifFrame gif;
+    BmpLayout bmp;
 };
 
 // Reads the header of a JPEG, PNG, GIF or BMP file and walks its structure to the end of the
 // (first) picture. nullopt when the header itself is missing, cut or impossible.
 std::optional<Header> readHeader(Bytes bytes);
+
+// The bytes a decoder needs for the picture that is shown: a GIF's first frame alone; a PNG
+// without ancillary chunks that could inflate or are large, except transparency. Empty when
+// the file is that already. Decoders may decode every frame or inflate every text on opening.
+std::vector<std::uint8_t> displayedPart(Bytes bytes, const Header& header);
+
+// Rows [first, last) of a BMP read through colour masks (`header.bmp.byMasks`), counted from
+// the top, into `out` (width × rows) as premultiplied 0xAARRGGBB. Each channel is scaled from
+// its mask's width to 8 bits, whatever that width is.
+void bmpMaskedRows(Bytes bytes, const Header& header, std::int64_t first, std::int64_t last, std::uint32_t* out);
+
+// What kind of JPEG no decoder here reads ("12 位", "无损", ...), or empty.
+std::string unsupportedJpegKind(const JpegScans& jpeg);
 
 // libjpeg's sizes for decoding at M/8 (M = 1..8): the smallest that still covers `scaled`.
 Size jpegReducedSize(Size picture, Size scaled);
@@ -100,6 +153,7 @@ std::string notFound();
 std::string isDirectory();
 std::string notRegular();
 std::string noPermission();
+std::string inUse();
 std::string pathTooLong();
 std::string tooManyLinks();
 std::string tooManyOpenFiles();
@@ -113,6 +167,7 @@ std::string readFailed();
 std::string unknown();
 std::string takesTooLong();
 std::string unsupportedFormat(std::string_view name);
+std::string unsupportedJpeg(std::string_view kind);
 std::string tooLarge(Size shown);
 std::string tooLargeForEnvironment(Size shown, int limitMb);
 std::string tooManyScans(const JpegScans& jpeg);

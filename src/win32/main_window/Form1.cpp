@@ -13,6 +13,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -715,22 +716,29 @@ forms::PixelSize Form1::pictureDisplaySize() const
 
 std::string Form1::loadBackground(const std::wstring& path)
 {
-    // Shared with the decoding thread, which may outlive this call when it takes too long.
+    // Shared with the decoding thread, which may outlive this call when it takes too long:
+    // it then stops at its next read or band, and frees what it holds.
     struct Job {
         forms::LoadedPicture loaded;
         forms::Handle done{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+        std::atomic<bool> cancelled{false};
     };
     const auto job = std::make_shared<Job>();
     std::thread([job, path, display = pictureDisplaySize()] {
+        forms::LoadControl control;
+        control.timeLimitMs = DWORD(pictures::kDecodeTimeLimitMs);
+        control.cancelled = &job->cancelled;
         try {
-            job->loaded = forms::LoadPicture(path, display);
+            job->loaded = forms::LoadPicture(path, display, control);
         } catch (const std::bad_alloc&) {
             job->loaded = forms::LoadedPicture{{}, "内存不足，无法载入这张图片"};
         }
         SetEvent(job->done.get());
     }).detach();
-    if (!forms::pumpUntil(job->done.get(), DWORD(pictures::kDecodeTimeLimitMs)))
+    if (!forms::pumpUntil(job->done.get(), DWORD(pictures::kDecodeTimeLimitMs))) {
+        job->cancelled = true;
         return pictures::reason::takesTooLong();
+    }
     if (!job->loaded.ok())
         return job->loaded.reason;
     picture_ = forms::toBitmap(job->loaded.picture);

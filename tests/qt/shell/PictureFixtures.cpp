@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+
+#include <jpeglib.h>
 
 namespace tikora::fixtures {
 namespace {
@@ -287,6 +290,281 @@ qsizetype jpegScanDataOffset(const QByteArray& jpeg)
         pos += 2 + length;
     }
     return -1;
+}
+
+QByteArray encodeJpeg(const QImage& source, const std::vector<JpegScan>& scans, int restartInterval, int quality)
+{
+    const bool grey = source.format() == QImage::Format_Grayscale8;
+    const QImage image = grey ? source : source.convertToFormat(QImage::Format_RGB32);
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = JDIMENSION(image.width());
+    info.image_height = JDIMENSION(image.height());
+    info.input_components = grey ? 1 : 4;
+    info.in_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGRX;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    info.restart_interval = unsigned(restartInterval);
+    std::vector<jpeg_scan_info> script;
+    for (const JpegScan& scan : scans) {
+        jpeg_scan_info s{};
+        s.comps_in_scan = int(scan.components.size());
+        for (size_t i = 0; i < scan.components.size(); ++i)
+            s.component_index[i] = scan.components[i];
+        s.Ss = scan.spectralStart;
+        s.Se = scan.spectralEnd;
+        s.Ah = scan.high;
+        s.Al = scan.low;
+        script.push_back(s);
+    }
+    if (!script.empty()) {
+        info.scan_info = script.data();
+        info.num_scans = int(script.size());
+    }
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<uchar*>(image.constScanLine(int(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    const QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
+    free(out); // NOLINT: jpeg_mem_dest's buffer is malloc'd
+    return bytes;
+}
+
+std::vector<JpegScan> longProgressiveScript(int components, int count)
+{
+    std::vector<int> all;
+    for (int c = 0; c < components; ++c)
+        all.push_back(c);
+    std::vector<JpegScan> script{{all, 0, 0, 0, 0}};
+    // First the top bits of every coefficient, then one bit more each pass.
+    constexpr int kTopBit = 7;
+    for (int low = kTopBit; low >= 0; --low) {
+        for (int c = 0; c < components; ++c) {
+            for (int k = 1; k < 64; ++k)
+                script.push_back({{c}, k, k, low == kTopBit ? 0 : low + 1, low});
+        }
+    }
+    script.resize(std::min<size_t>(script.size(), size_t(count)));
+    return script;
+}
+
+namespace {
+
+// Calls `data(start, end)` for each scan's compressed data and returns the file with each
+// replaced by what it returns.
+template <typename Edit> QByteArray editScanData(const QByteArray& jpeg, Edit&& edit)
+{
+    QByteArray out;
+    qsizetype at = 0;
+    int scan = 0;
+    while (true) {
+        const qsizetype sos = jpeg.indexOf("\xff\xda", at);
+        if (sos < 0 || sos + 4 > jpeg.size())
+            break;
+        const qsizetype start = sos + 2 + ((uchar(jpeg[sos + 2]) << 8) | uchar(jpeg[sos + 3]));
+        qsizetype end = start;
+        while (end + 1 < jpeg.size()) {
+            const uchar next = uchar(jpeg[end + 1]);
+            if (uchar(jpeg[end]) == 0xff && next != 0 && !(next >= 0xd0 && next <= 0xd7))
+                break;
+            ++end;
+        }
+        out += jpeg.mid(at, start - at);
+        out += edit(scan++, jpeg.mid(start, end - start));
+        at = end;
+    }
+    return out + jpeg.mid(at);
+}
+
+} // namespace
+
+QByteArray withScanDataCut(const QByteArray& jpeg, int keep, int firstScan)
+{
+    return editScanData(jpeg, [&](int scan, const QByteArray& data) {
+        if (scan < firstScan)
+            return data;
+        QByteArray cut = data.left(keep);
+        if (cut.endsWith('\xff'))
+            cut.chop(1);
+        return cut;
+    });
+}
+
+QByteArray withoutRestartMarkers(const QByteArray& jpeg)
+{
+    return editScanData(jpeg, [](int, const QByteArray& data) {
+        QByteArray out;
+        for (qsizetype i = 0; i < data.size(); ++i) {
+            if (uchar(data[i]) == 0xff && i + 1 < data.size() && uchar(data[i + 1]) >= 0xd0 &&
+                uchar(data[i + 1]) <= 0xd7) {
+                ++i;
+                continue;
+            }
+            out += data[i];
+        }
+        return out;
+    });
+}
+
+QByteArray withFrame(const QByteArray& jpeg, int marker, int precision, QSize size)
+{
+    QByteArray bytes = jpeg;
+    qsizetype at = 2;
+    while (at + 4 <= bytes.size() && uchar(bytes[at]) == 0xff) {
+        const uchar code = uchar(bytes[at + 1]);
+        if (code >= 0xc0 && code <= 0xcf && code != 0xc4 && code != 0xc8 && code != 0xcc) {
+            if (marker >= 0)
+                bytes[at + 1] = char(marker);
+            if (precision >= 0)
+                bytes[at + 4] = char(precision);
+            if (!size.isEmpty()) {
+                bytes[at + 5] = char(size.height() >> 8);
+                bytes[at + 6] = char(size.height() & 0xff);
+                bytes[at + 7] = char(size.width() >> 8);
+                bytes[at + 8] = char(size.width() & 0xff);
+            }
+            return bytes;
+        }
+        at += 2 + ((uchar(bytes[at + 2]) << 8) | uchar(bytes[at + 3]));
+    }
+    return {};
+}
+
+QByteArray encodeGifOnScreen(const QImage& image, QSize screen, QPoint offset, int codeSize)
+{
+    QByteArray gif = encodeGif(image);
+    if (screen.isEmpty())
+        screen = image.size();
+    // Logical screen at 6, the image descriptor's position after the 256-entry table.
+    const qsizetype descriptor = 13 + 3 * 256;
+    const auto put16 = [&](qsizetype at, int value) {
+        gif[at] = char(value & 0xff);
+        gif[at + 1] = char((value >> 8) & 0xff);
+    };
+    put16(6, screen.width());
+    put16(8, screen.height());
+    put16(descriptor + 1, offset.x());
+    put16(descriptor + 3, offset.y());
+    gif[descriptor + 10] = char(codeSize);
+    return gif;
+}
+
+QByteArray gifOfOneColour(QSize screen, QSize frame)
+{
+    QByteArray gif = encodeGifOnScreen(QImage(1, 1, QImage::Format_RGB32), screen, {});
+    const qsizetype descriptor = 13 + 3 * 256;
+    gif.truncate(descriptor + 10);
+    gif[descriptor + 5] = char(frame.width() & 0xff);
+    gif[descriptor + 6] = char(frame.width() >> 8);
+    gif[descriptor + 7] = char(frame.height() & 0xff);
+    gif[descriptor + 8] = char(frame.height() >> 8);
+    const int codeSize = 8;
+    const int clear = 1 << codeSize;
+    int width = codeSize + 1;
+    BitWriter bits;
+    bits.put(clear, width);
+    bits.put(0, width);
+    const qint64 pixels = qint64(frame.width()) * frame.height();
+    qint64 covered = 1;
+    int next = clear + 2;
+    int length = 1;
+    while (covered < pixels) {
+        bits.put(next < 4096 ? next : 4095, width);
+        if (next < 4096) {
+            ++length;
+            if (++next == (1 << width) && width < 12)
+                ++width;
+        }
+        covered += length;
+    }
+    bits.put(clear + 1, width);
+    const QByteArray data = bits.finish();
+    gif.append(char(codeSize));
+    for (qsizetype offset = 0; offset < data.size(); offset += 255) {
+        const qsizetype length = std::min<qsizetype>(255, data.size() - offset);
+        gif.append(char(length));
+        gif.append(data.constData() + offset, length);
+    }
+    gif.append(char(0));
+    gif.append(';');
+    return gif;
+}
+
+QByteArray maskedBmp(const QImage& source, quint32 red, quint32 green, quint32 blue)
+{
+    const QImage image = source.convertToFormat(QImage::Format_RGB32);
+    const auto widthOf = [](quint32 mask) {
+        return mask ? 32 - qCountLeadingZeroBits(mask) - qCountTrailingZeroBits(mask) : 0;
+    };
+    const auto channel = [&](int value, quint32 mask) {
+        const int bits = widthOf(mask);
+        const quint32 top = (1u << bits) - 1;
+        return ((quint32(value) * top + 127) / 255) << qCountTrailingZeroBits(mask);
+    };
+    QByteArray bmp("BM");
+    const auto le32 = [&](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            bmp.append(char(v >> (8 * i)));
+    };
+    const quint32 headerSize = 124;
+    const quint32 pixels = 14 + headerSize;
+    le32(pixels + quint32(image.width() * image.height() * 4));
+    le32(0);
+    le32(pixels);
+    le32(headerSize);
+    le32(quint32(image.width()));
+    le32(quint32(image.height()));
+    appendLe16(bmp, 1);
+    appendLe16(bmp, 32);
+    le32(3); // BI_BITFIELDS
+    le32(quint32(image.width() * image.height() * 4));
+    le32(2835);
+    le32(2835);
+    le32(0);
+    le32(0);
+    le32(red);
+    le32(green);
+    le32(blue);
+    le32(0);          // no alpha
+    le32(0x73524742); // sRGB
+    bmp.append(QByteArray(headerSize - 60, '\0'));
+    for (int y = image.height() - 1; y >= 0; --y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            le32(channel(qRed(line[x]), red) | channel(qGreen(line[x]), green) | channel(qBlue(line[x]), blue));
+    }
+    return bmp;
+}
+
+QByteArray palettedBmp(const QImage& source, int colours, qint64 claimed)
+{
+    QImage image = source.convertToFormat(QImage::Format_Indexed8);
+    QByteArray bmp = encode(image, "bmp");
+    const auto le32 = [&](int at) {
+        return quint32(uchar(bmp[at])) | quint32(uchar(bmp[at + 1])) << 8 | quint32(uchar(bmp[at + 2])) << 16 |
+               quint32(uchar(bmp[at + 3])) << 24;
+    };
+    const auto put32 = [&](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            bmp[at + i] = char(v >> (8 * i));
+    };
+    const int headerEnd = 14 + int(le32(14));
+    const int pixels = int(le32(10));
+    const int had = (pixels - headerEnd) / 4;
+    if (colours < had) {
+        bmp.remove(headerEnd + 4 * colours, 4 * (had - colours));
+        put32(10, quint32(pixels - 4 * (had - colours)));
+    }
+    put32(46, quint32(claimed >= 0 ? claimed : colours));
+    return bmp;
 }
 
 } // namespace tikora::fixtures

@@ -12,6 +12,7 @@
 #include <QImageWriter>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRect>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -80,6 +81,8 @@ private slots:
     void refused();
     void loads_data();
     void loads();
+    void gifFrameOnItsScreen_data();
+    void gifFrameOnItsScreen();
     void decodeSizeCoversDisplay_data();
     void decodeSizeCoversDisplay();
     void largeJpegDecodesAtReducedSize_data();
@@ -245,6 +248,40 @@ QString TestPictureLoader::makeFixture(const QString& kind)
             bytes[dht + i] = char(0xff);
         return write("bad-table.jpg", bytes);
     }
+    // What libjpeg would fill with grey, each judged by the rules or by libjpeg's warnings.
+    if (kind == "JPEG, big frame with a tiny body")
+        return write("tiny-body.jpg", fixtures::withFrame(jpeg, -1, -1, QSize(6400, 6400)));
+    if (kind == "progressive JPEG, scans with almost no data")
+        return write("thin.jpg", fixtures::withScanDataCut(fixtures::progressiveJpeg(picture_), 1));
+    if (kind == "progressive JPEG, AC scans with almost no data") // not counted by the rules: libjpeg's warnings
+        return write("thin-ac.jpg", fixtures::withScanDataCut(fixtures::progressiveJpeg(picture_), 2, 2));
+    if (kind == "JPEG of three scans, a byte each")
+        return write("byte-scans.jpg",
+                     fixtures::withScanDataCut(fixtures::encodeJpeg(picture_, {{{0}}, {{1}}, {{2}}}), 1));
+    if (kind == "JPEG, restart interval without markers")
+        return write("no-restarts.jpg", fixtures::withoutRestartMarkers(fixtures::encodeJpeg(picture_, {}, 2)));
+    if (kind == "12-bit JPEG")
+        return write("deep.jpg", fixtures::withFrame(jpeg, 0xc1, 12));
+    if (kind == "lossless JPEG")
+        return write("lossless.jpg", fixtures::withFrame(jpeg, 0xc3));
+    if (kind == "GIF with a 65535 × 65535 screen")
+        return write("screen.gif", fixtures::encodeGifOnScreen(QImage(1, 1, QImage::Format_RGB32), {65535, 65535}, {}));
+    if (kind == "GIF with a 20000 × 20000 frame")
+        return write("frame.gif", fixtures::gifOfOneColour({16, 16}, {20000, 20000}));
+    if (kind == "GIF whose data ends before its frame is filled") {
+        QByteArray bytes = fixtures::encodeGifOnScreen(picture_, {160, 240}, {});
+        bytes[13 + 3 * 256 + 7] = char(240); // the frame's height: twice what its data covers
+        return write("short.gif", bytes);
+    }
+    if (kind == "GIF with LZW code size 12")
+        return write("code-size.gif", fixtures::encodeGifOnScreen(picture_, {}, {}, 12));
+    if (kind == "BMP with indices beyond its palette")
+        return write("indices.bmp", fixtures::palettedBmp(picture_, 16));
+    if (kind == "BMP claiming 300 colours")
+        return write("colours.bmp", fixtures::palettedBmp(picture_, 256, 300));
+    if (kind == "SVG named .jpg")
+        return write("drawing.jpg", "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                                    "width=\"10\" height=\"10\"><rect width=\"10\" height=\"10\"/></svg>\n");
     if (kind == "PPM named .jpg")
         return write("picture.jpg", fixtures::encode(picture_, "ppm"));
     if (kind == "XPM named .png")
@@ -286,6 +323,20 @@ QString TestPictureLoader::makeFixture(const QString& kind)
         return write("团购背景图片.jpg", jpeg);
     if (kind == "top-down BMP")
         return write("top-down.bmp", fixtures::topDownBmp(picture_));
+    if (kind == "BMP with 11-10-11 colour masks")
+        return write("masks.bmp", fixtures::maskedBmp(picture_, 0xffe00000, 0x001ff800, 0x000007ff));
+    if (kind == "BMP with 5-6-5 colour masks")
+        return write("masks.bmp", fixtures::maskedBmp(picture_, 0xf800, 0x07e0, 0x001f));
+    if (kind == "BMP with a 16-colour palette")
+        return write("sixteen.bmp",
+                     fixtures::palettedBmp(
+                         picture_.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither).scaled(kSmall), 256));
+    if (kind == "JPEG with restart markers")
+        return write("restarts.jpg", fixtures::encodeJpeg(picture_, {}, 3));
+    if (kind == "JPEG of three scans")
+        return write("three-scans.jpg", fixtures::encodeJpeg(picture_, {{{0}}, {{1}}, {{2}}}));
+    if (kind == "progressive JPEG of 490 scans")
+        return write("long-script.jpg", fixtures::encodeJpeg(picture_, fixtures::longProgressiveScript(3, 490)));
     return {};
 }
 
@@ -327,8 +378,8 @@ void TestPictureLoader::refused_data()
         << "PNG claiming 31000 × 10" << QStringLiteral("图片太大（31000 × 10 像素）");
     QTest::newRow("PNG claiming 6000 × 6000")
         << "PNG claiming 6000 × 6000" << QStringLiteral("图片太大（6000 × 6000 像素）");
-    QTest::newRow("progressive JPEG claiming 8000 × 6000")
-        << "progressive JPEG claiming 8000 × 6000" << QStringLiteral("图片太大（8000 × 6000 像素）");
+    // Its data, made for 160 × 120, cannot cover the size its header claims.
+    QTest::newRow("progressive JPEG claiming 8000 × 6000") << "progressive JPEG claiming 8000 × 6000" << damaged;
     QTest::newRow("progressive JPEG with 600 scans")
         << "progressive JPEG with 600 scans" << QStringLiteral("渐进扫描多得不正常（超过 500 次）");
     QTest::newRow("baseline JPEG with 20000 scans")
@@ -345,6 +396,19 @@ void TestPictureLoader::refused_data()
     QTest::newRow("XPM named .png") << "XPM named .png" << QStringLiteral("不支持的图片格式（XPM）");
     QTest::newRow("ICO named .bmp") << "ICO named .bmp" << QStringLiteral("不支持的图片格式（ICO）");
     QTest::newRow("PBM named .gif") << "PBM named .gif" << QStringLiteral("不支持的图片格式（PBM）");
+    QTest::newRow("SVG named .jpg") << "SVG named .jpg" << QStringLiteral("不支持的图片格式（SVG）");
+    for (const char* kind : {"JPEG, big frame with a tiny body", "progressive JPEG, scans with almost no data",
+                             "progressive JPEG, AC scans with almost no data", "JPEG of three scans, a byte each",
+                             "JPEG, restart interval without markers", "GIF with LZW code size 12",
+                             "GIF whose data ends before its frame is filled", "BMP with indices beyond its palette",
+                             "BMP claiming 300 colours"})
+        QTest::newRow(kind) << kind << damaged;
+    QTest::newRow("12-bit JPEG") << "12-bit JPEG" << QStringLiteral("不支持这种 JPEG（12 位）");
+    QTest::newRow("lossless JPEG") << "lossless JPEG" << QStringLiteral("不支持这种 JPEG（无损）");
+    QTest::newRow("GIF with a 65535 × 65535 screen")
+        << "GIF with a 65535 × 65535 screen" << QStringLiteral("图片太大（65535 × 65535 像素）");
+    QTest::newRow("GIF with a 20000 × 20000 frame")
+        << "GIF with a 20000 × 20000 frame" << QStringLiteral("图片太大（20000 × 20000 像素）");
 }
 
 void TestPictureLoader::refused()
@@ -387,6 +451,11 @@ void TestPictureLoader::loads_data()
     QTest::newRow("JPEG without extension") << "JPEG without extension" << false;
     QTest::newRow("Chinese file name") << "Chinese file name" << false;
     QTest::newRow("top-down BMP") << "top-down BMP" << false;
+    QTest::newRow("BMP with 11-10-11 colour masks") << "BMP with 11-10-11 colour masks" << false;
+    QTest::newRow("BMP with 5-6-5 colour masks") << "BMP with 5-6-5 colour masks" << false;
+    QTest::newRow("JPEG with restart markers") << "JPEG with restart markers" << false;
+    QTest::newRow("JPEG of three scans") << "JPEG of three scans" << false;
+    QTest::newRow("progressive JPEG of 490 scans") << "progressive JPEG of 490 scans" << false;
 }
 
 void TestPictureLoader::loads()
@@ -401,9 +470,58 @@ void TestPictureLoader::loads()
     QVERIFY2(result.ok(), qPrintable(result.reason));
     QCOMPARE(result.image.size(), kSmall);
     QCOMPARE(result.image.format(), transparent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    // Lossless files come back pixel for pixel, right side up.
-    if (kind == "BMP" || kind == "top-down BMP" || kind == "PNG")
+    // Lossless files come back pixel for pixel, right side up; colour masks as near as their
+    // widths allow; JPEGs near enough that a grey or black picture could not pass.
+    if (kind == "BMP" || kind == "top-down BMP" || kind == "PNG" || kind == "BMP with 11-10-11 colour masks")
         QCOMPARE(result.image, picture_);
+    const QImage expected =
+        kind.startsWith("greyscale")
+            ? picture_.convertToFormat(QImage::Format_Grayscale8).convertToFormat(QImage::Format_RGB32)
+            : picture_;
+    const int tolerance = kind.contains("5-6-5") ? 8 : kind.contains("JPEG") ? 10 : 0;
+    if (tolerance > 0) {
+        qint64 sum = 0;
+        for (int y = 0; y < kSmall.height(); ++y) {
+            for (int x = 0; x < kSmall.width(); ++x) {
+                const QRgb a = result.image.pixel(x, y);
+                const QRgb b = expected.pixel(x, y);
+                sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+            }
+        }
+        const double mean = double(sum) / (3.0 * kSmall.width() * kSmall.height());
+        QVERIFY2(mean <= tolerance, qPrintable(QStringLiteral("differs by %1 on average").arg(mean)));
+    }
+}
+
+void TestPictureLoader::gifFrameOnItsScreen_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QRect>("frame");
+
+    QTest::newRow("small frame on a 2:1 screen") << QSize(2400, 1200) << QRect(0, 0, 200, 150);
+    QTest::newRow("frame off centre") << QSize(4000, 2000) << QRect(1000, 0, 3000, 2000);
+    QTest::newRow("frame in the middle") << QSize(600, 400) << QRect(200, 100, 100, 100);
+}
+
+void TestPictureLoader::gifFrameOnItsScreen()
+{
+    // A still picture is the first frame where it lies on its logical screen, at the screen's
+    // shape; what the frame does not cover has the screen's background colour (black here).
+    QFETCH(QSize, screen);
+    QFETCH(QRect, frame);
+    QImage red(frame.size(), QImage::Format_RGB32);
+    red.fill(qRgb(255, 0, 0));
+    const QString path = write("screen.gif", fixtures::encodeGifOnScreen(red, screen, frame.topLeft()));
+    const QSize display(screen.width() / 4, screen.height() / 4);
+    const tikora::forms::LoadedPicture result = LoadPicture(path, display);
+    QVERIFY2(result.ok(), qPrintable(result.reason));
+    QCOMPARE(result.image.size(), display);
+    const QPoint inside = (frame.topLeft() + frame.bottomRight()) / 8;
+    QCOMPARE(result.image.pixel(inside), qRgb(255, 0, 0));
+    const QRect shownFrame(frame.topLeft() / 4, frame.size() / 4);
+    const QPoint outside = shownFrame.left() > 4 ? QPoint(1, 1) : QPoint(display.width() - 2, display.height() - 2);
+    QVERIFY(!shownFrame.adjusted(-2, -2, 2, 2).contains(outside));
+    QCOMPARE(result.image.pixel(outside), qRgb(0, 0, 0));
 }
 
 void TestPictureLoader::decodeSizeCoversDisplay_data()
@@ -586,10 +704,10 @@ void TestPictureLoader::rleBmpShowsNoLeftoverMemory()
 
 void TestPictureLoader::stopsWhenTooSlowOrCancelled()
 {
-    // A progressive JPEG with hundreds of scans: libjpeg reads it a little at a time while it
-    // runs over the whole picture once per scan, so a stop is noticed at the next read.
+    // A progressive JPEG with hundreds of scans: libjpeg runs over the whole picture once per
+    // scan, and the stop is checked between its rows.
     const QByteArray jpeg =
-        fixtures::withRepeatedScan(fixtures::progressiveJpeg(fixtures::photoLike(QSize(1024, 768))), 200);
+        fixtures::encodeJpeg(fixtures::photoLike(QSize(1024, 768)), fixtures::longProgressiveScript(3, 490));
     const QString path = write("slow.jpg", jpeg);
     QVERIFY(!path.isEmpty());
 

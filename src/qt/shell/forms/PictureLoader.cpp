@@ -9,7 +9,14 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <memory>
 #include <optional>
+
+// libjpeg's header needs <cstdio> before it.
+#include <jerror.h>
+#include <jpeglib.h>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -208,6 +215,239 @@ QImage oriented(QImage image, QImageIOHandler::Transformations transformation)
     return image;
 }
 
+// JPEG through libjpeg directly: every warning it gives is seen (Qt's plugin only logs them
+// while read() succeeds with grey made up for the missing data), the stop is checked between
+// slices of input, iMCU rows and scanlines, and the picture is decoded at 1/8 to 8/8 of its
+// size, whichever still covers the display.
+struct JpegJob {
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    jpeg_source_mgr source{};
+    jpeg_progress_mgr progress{};
+    std::jmp_buf jump{};
+    pictures::Bytes bytes;
+    std::size_t fed = 0;
+    Stop* stop = nullptr;
+    int scale = 8;        // eighths of the full size
+    QImage image;         // the decoded picture
+    int warning = 0;      // the warning that refused the picture: libjpeg had to invent data
+    bool stopped = false; // the load had to stop
+    int errorCode = 0;    // libjpeg's error, when it gave up
+};
+
+JpegJob& jobOf(j_common_ptr info)
+{
+    // Every manager points back to the job through the client data.
+    return *static_cast<JpegJob*>(info->client_data);
+}
+
+[[noreturn]] void jpegError(j_common_ptr info)
+{
+    JpegJob& job = jobOf(info);
+    job.errorCode = info->err->msg_code;
+    std::longjmp(job.jump, 1);
+}
+
+// Warnings that change no pixel: an unknown JFIF revision or Adobe transform, a broken ICC
+// profile (not used here), bytes left over after a scan's last block. Every other warning is
+// data libjpeg had to make up or could not place: the picture is not what the file holds.
+void jpegMessage(j_common_ptr info, int level)
+{
+    if (level >= 0)
+        return; // trace messages
+    switch (info->err->msg_code) {
+    case JWRN_JFIF_MAJOR:
+    case JWRN_ADOBE_XFORM:
+    case JWRN_BOGUS_ICC:
+    case JWRN_EXTRANEOUS_DATA:
+        return;
+    default:
+        break;
+    }
+    JpegJob& job = jobOf(info);
+    job.warning = info->err->msg_code;
+    std::longjmp(job.jump, 1);
+}
+
+void jpegCheckStop(j_common_ptr info)
+{
+    JpegJob& job = jobOf(info);
+    if (job.stop->now()) {
+        job.stopped = true;
+        std::longjmp(job.jump, 1);
+    }
+}
+
+void jpegInitSource(j_decompress_ptr) {}
+void jpegTermSource(j_decompress_ptr) {}
+
+// Small slices, so that the stop is checked often even where little input carries much work.
+boolean jpegFill(j_decompress_ptr info)
+{
+    constexpr std::size_t kSlice = 4096;
+    JpegJob& job = jobOf(reinterpret_cast<j_common_ptr>(info));
+    jpegCheckStop(reinterpret_cast<j_common_ptr>(info));
+    if (job.fed >= job.bytes.size()) {
+        // libjpeg's way for a file that ends early: warn, then an end-of-image marker. The
+        // warning refuses the picture.
+        static const JOCTET end[] = {0xff, JPEG_EOI};
+        WARNMS(info, JWRN_JPEG_EOF);
+        info->src->next_input_byte = end;
+        info->src->bytes_in_buffer = 2;
+        return TRUE;
+    }
+    const std::size_t count = std::min(kSlice, job.bytes.size() - job.fed);
+    info->src->next_input_byte = job.bytes.data() + job.fed;
+    info->src->bytes_in_buffer = count;
+    job.fed += count;
+    return TRUE;
+}
+
+void jpegSkip(j_decompress_ptr info, long count)
+{
+    if (count <= 0)
+        return;
+    JpegJob& job = jobOf(reinterpret_cast<j_common_ptr>(info));
+    jpeg_source_mgr& source = *info->src;
+    std::size_t left = std::size_t(count);
+    if (left <= source.bytes_in_buffer) {
+        source.next_input_byte += left;
+        source.bytes_in_buffer -= left;
+        return;
+    }
+    left -= source.bytes_in_buffer;
+    source.bytes_in_buffer = 0;
+    job.fed = std::min(job.bytes.size(), job.fed + left);
+}
+
+// Runs the decode; false when libjpeg gave up, warned of made-up data, or the load stopped.
+// Nothing with a destructor lives in this frame: the jumps come back into it.
+bool runJpeg(JpegJob& job)
+{
+    jpeg_decompress_struct& info = job.info;
+    info.err = jpeg_std_error(&job.errors);
+    job.errors.error_exit = jpegError;
+    job.errors.emit_message = jpegMessage;
+    if (setjmp(job.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    info.client_data = &job;
+    job.source.init_source = jpegInitSource;
+    job.source.fill_input_buffer = jpegFill;
+    job.source.skip_input_data = jpegSkip;
+    job.source.resync_to_restart = jpeg_resync_to_restart;
+    job.source.term_source = jpegTermSource;
+    info.src = &job.source;
+    job.progress.progress_monitor = jpegCheckStop;
+    info.progress = &job.progress;
+    // A backstop only: what is allowed was counted from the header before this.
+    info.mem->max_memory_to_use = long(kMaxDecodedBytes);
+
+    jpeg_read_header(&info, TRUE);
+    info.scale_num = unsigned(job.scale);
+    info.scale_denom = 8;
+    const bool grey = info.num_components == 1;
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_EXT_BGRX;
+    jpeg_start_decompress(&info);
+
+    job.image = QImage(int(info.output_width), int(info.output_height),
+                       grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    if (job.image.isNull()) {
+        job.errorCode = JERR_OUT_OF_MEMORY;
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = job.image.scanLine(int(info.output_scanline));
+        jpeg_read_scanlines(&info, &row, 1);
+        if (cmyk) {
+            // Adobe's inverted CMYK, as Photoshop writes it and Qt reads it.
+            auto* pixel = reinterpret_cast<QRgb*>(row);
+            for (JDIMENSION x = 0; x < info.output_width; ++x) {
+                const uchar* c = row + 4 * x;
+                const int k = c[3];
+                pixel[x] = qRgb(c[0] * k / 255, c[1] * k / 255, c[2] * k / 255);
+            }
+        }
+    }
+    // To the end-of-image marker: what comes after the last scanline can still be damaged.
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+LoadedPicture decodeJpeg(pictures::Bytes bytes, int scale, Stop& stop)
+{
+    auto job = std::make_unique<JpegJob>();
+    job->bytes = bytes;
+    job->stop = &stop;
+    job->scale = scale;
+    if (runJpeg(*job))
+        return LoadedPicture{std::move(job->image), QString()};
+    if (job->stopped)
+        return failure(stop.why());
+    if (job->warning != 0)
+        return failure(job->warning == JWRN_JPEG_EOF ? reason::incomplete() : reason::damaged());
+    if (job->errorCode == JERR_OUT_OF_MEMORY)
+        return failure(reason::tooLarge({job->info.image_width, job->info.image_height}));
+    return failure(reason::damaged());
+}
+
+QImageIOHandler::Transformations fromOrientation(int tag)
+{
+    // The Exif values: 2 mirrored, 3 turned half round, 4 flipped, 5 transposed, 6 a quarter
+    // clockwise, 7 transversed, 8 a quarter anticlockwise.
+    switch (tag) {
+    case 2:
+        return QImageIOHandler::TransformationMirror;
+    case 3:
+        return QImageIOHandler::TransformationRotate180;
+    case 4:
+        return QImageIOHandler::TransformationFlip;
+    case 5:
+        return QImageIOHandler::TransformationFlipAndRotate90;
+    case 6:
+        return QImageIOHandler::TransformationRotate90;
+    case 7:
+        return QImageIOHandler::TransformationMirrorAndRotate90;
+    case 8:
+        return QImageIOHandler::TransformationRotate270;
+    default:
+        return QImageIOHandler::TransformationNone;
+    }
+}
+
+// The eighths of its size libjpeg decodes `picture` at to make `reduced`.
+int jpegEighths(pictures::Size picture, pictures::Size reduced)
+{
+    for (int m = 1; m < 8; ++m) {
+        if ((picture.width * m + 7) / 8 == reduced.width && (picture.height * m + 7) / 8 == reduced.height)
+            return m;
+    }
+    return 8;
+}
+
+// A BMP read through colour masks by the shared rules, a band of rows at a time.
+LoadedPicture decodeMaskedBmp(pictures::Bytes bytes, const pictures::Header& header, Stop& stop)
+{
+    constexpr int kBand = 64;
+    QImage image(toQSize(header.size), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return failure(reason::tooLarge(header.size));
+    for (int y = 0; y < image.height(); y += kBand) {
+        if (stop.now())
+            return failure(stop.why());
+        const int last = std::min(image.height(), y + kBand);
+        pictures::bmpMaskedRows(bytes, header, y, last, reinterpret_cast<std::uint32_t*>(image.scanLine(y)));
+    }
+    if (!header.bmp.alpha)
+        image.reinterpretAsFormat(QImage::Format_RGB32);
+    return LoadedPicture{image, QString()};
+}
+
 LoadedPicture decodeBytes(const QByteArray& bytes, QSize displaySize, Stop& stop)
 {
     if (bytes.isEmpty())
@@ -222,13 +462,13 @@ LoadedPicture decodeBytes(const QByteArray& bytes, QSize displaySize, Stop& stop
         return true;
     }();
 
-    StoppableReader device(bytes, stop);
     const Format format = pictures::sniffFormat(span);
     if (format == Format::Unknown) {
         // Not one of ours: name the format when a decoder would know it.
         const std::string_view other = pictures::otherFormatName(span);
         if (!other.empty())
             return failure(reason::unsupportedFormat(other));
+        StoppableReader device(bytes, stop);
         QImageReader probe(&device);
         const QByteArray name = probe.format().toUpper();
         if (!name.isEmpty())
@@ -238,46 +478,46 @@ LoadedPicture decodeBytes(const QByteArray& bytes, QSize displaySize, Stop& stop
     const std::optional<pictures::Header> header = pictures::readHeader(span);
     if (!header)
         return failure(reason::damaged());
+    const bool jpeg = format == Format::Jpeg;
+    const bool masked = format == Format::Bmp && header->bmp.byMasks;
 
+    // Only what is shown goes to the decoder: a GIF's first frame, a PNG without large text.
+    const std::vector<std::uint8_t> part = pictures::displayedPart(span, *header);
+    const QByteArray shownBytes =
+        part.empty() ? bytes
+                     : QByteArray::fromRawData(reinterpret_cast<const char*>(part.data()), qsizetype(part.size()));
+    StoppableReader device(shownBytes, stop);
     // Content decides the format: a JPEG renamed to .gif is still a JPEG.
     QImageReader reader(&device, qtFormat(format));
     reader.setAutoTransform(false); // turned at display size below, not at full size
 
-    // Qt's own idea of the size, when it has one (a top-down BMP's is negative); the header's
-    // otherwise. The larger counts for memory.
-    const QSize qtSize = reader.size();
-    const pictures::Size picture = qtSize.isValid() && !qtSize.isEmpty() ? toSize(qtSize) : header->size;
-    const QImageIOHandler::Transformations transformation = reader.transformation();
+    // The size comes from the header alone: a GIF's is its logical screen (with the first
+    // frame on it), which is what a decoder draws, whatever size it reports beforehand.
+    const pictures::Size picture = header->size;
+    const QImageIOHandler::Transformations transformation = jpeg     ? fromOrientation(header->jpeg.orientation)
+                                                            : masked ? QImageIOHandler::TransformationNone
+                                                                     : reader.transformation();
     const bool turned = transformation.testFlag(QImageIOHandler::TransformationRotate90);
     const pictures::Size shown = turned ? picture.transposed() : picture;
-
-    pictures::Header checked = *header;
-    checked.size = {std::max(picture.width, header->size.width), std::max(picture.height, header->size.height)};
-    if (const std::optional<std::string> why = pictures::refusal(checked, shown))
+    if (const std::optional<std::string> why = pictures::refusal(*header, shown))
         return failure(*why);
 
-    const pictures::Size target = pictures::coverSize(shown, toSize(displaySize));
-    const pictures::Size targetInFile = turned ? target.transposed() : target;
-    // Only libjpeg decodes at a reduced size cheaply. PNG's handler takes a scaled size too but
-    // decodes in full first, which is what happens here for every other format anyway.
-    const bool scaledDecode =
-        !(target == shown) && format == Format::Jpeg && reader.supportsOption(QImageIOHandler::ScaledSize);
+    pictures::Size target = pictures::coverSize(shown, toSize(displaySize));
+    pictures::Size targetInFile = turned ? target.transposed() : target;
 
     // What the decode and every copy after it hold at the peak, counted before anything is
-    // allocated, with the larger of the header's and Qt's idea of the decoded depth.
-    // Qt's JPEG handler answers with an uninitialised value when the header is broken (found
-    // by fuzzing), and the header walk knows what libjpeg decodes to anyway. Any other answer
-    // outside the enumeration is not used either.
-    QImage::Format native = format == Format::Jpeg ? QImage::Format_Invalid : reader.imageFormat();
+    // allocated, with the larger of the header's and Qt's idea of the decoded depth. Qt's
+    // answer outside the enumeration is not used.
+    QImage::Format native = jpeg || masked ? QImage::Format_Invalid : reader.imageFormat();
     if (native <= QImage::Format_Invalid || native >= QImage::NImageFormats)
         native = QImage::Format_Invalid;
     const int nativeBits = native == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(native).bitsPerPixel();
     pictures::DecodePlan plan;
-    plan.inputBytes = std::uint64_t(bytes.size());
+    plan.inputBytes = std::uint64_t(bytes.size()) + part.size();
     plan.decoderBytes = header->jpeg.coefficientBytes;
-    plan.decoded = scaledDecode ? pictures::jpegReducedSize(checked.size, targetInFile) : checked.size;
+    // libjpeg decodes at the eighth that still covers the display; the rest in full.
+    plan.decoded = jpeg ? pictures::jpegReducedSize(picture, targetInFile) : picture;
     plan.decodedBitsPerPixel = std::max(nativeBits, header->decodedBitsPerPixel);
-    plan.decoderScales = scaledDecode && !(plan.decoded == targetInFile);
     plan.scaled = targetInFile;
     plan.workBitsPerPixel = is64Bit(native) || plan.decodedBitsPerPixel == 64 ? 64 : 32;
     plan.convertsInPlace = plan.decodedBitsPerPixel == plan.workBitsPerPixel;
@@ -285,27 +525,47 @@ LoadedPicture decodeBytes(const QByteArray& bytes, QSize displaySize, Stop& stop
     if (pictures::peakBytes(plan) > pictures::kMaxDecodedBytes)
         return failure(reason::tooLarge(shown));
 
-    if (scaledDecode)
-        reader.setScaledSize(toQSize(targetInFile));
-
     QImage image;
-    if (format == Format::Bmp && native != QImage::Format_Invalid && qtSize.isValid()) {
-        // Qt leaves the pixels an RLE BMP skips as they were in memory. read() reuses an image
-        // of the right size and format: hand it a zeroed one.
-        image = QImage(qtSize, native);
-        if (!image.isNull())
-            image.fill(0);
+    if (jpeg) {
+        LoadedPicture decoded = decodeJpeg(span, jpegEighths(picture, plan.decoded), stop);
+        if (!decoded.ok())
+            return decoded;
+        image = std::move(decoded.image);
+    } else if (masked) {
+        LoadedPicture decoded = decodeMaskedBmp(span, *header, stop);
+        if (!decoded.ok())
+            return decoded;
+        image = std::move(decoded.image);
+    } else {
+        if (format == Format::Bmp && native != QImage::Format_Invalid) {
+            // Qt leaves the pixels an RLE BMP skips as they were in memory. read() reuses an
+            // image of the right size and format: hand it a zeroed one.
+            image = QImage(toQSize(picture), native);
+            if (!image.isNull())
+                image.fill(0);
+        }
+        const bool read = reader.read(&image);
+        if (stop.stopped())
+            return failure(stop.why());
+        if (!read || image.isNull()) {
+            const int limitMb = QImageReader::allocationLimit();
+            const std::uint64_t largest =
+                pictures::rowBytes(plan.decoded.width, 32) * std::uint64_t(plan.decoded.height);
+            if (reader.error() == QImageReader::InvalidDataError && limitMb > 0 &&
+                largest > std::uint64_t(limitMb) * kMebibyte)
+                return failure(reason::tooLargeForEnvironment(shown, limitMb)); // a lower limit from the environment
+            return failure(reasonForReadError(reader.error()));
+        }
     }
-    const bool read = reader.read(&image);
-    if (stop.stopped())
-        return failure(stop.why());
-    if (!read || image.isNull()) {
-        const int limitMb = QImageReader::allocationLimit();
-        const std::uint64_t largest = pictures::rowBytes(plan.decoded.width, 32) * std::uint64_t(plan.decoded.height);
-        if (reader.error() == QImageReader::InvalidDataError && limitMb > 0 &&
-            largest > std::uint64_t(limitMb) * kMebibyte)
-            return failure(reason::tooLargeForEnvironment(shown, limitMb)); // a lower limit from the environment
-        return failure(reasonForReadError(reader.error()));
+
+    // Never scaled to a size that disagrees with the decoded picture's own: one larger than
+    // counted for is not what the header described; a smaller one is scaled for its own shape.
+    if (image.size() != toQSize(plan.decoded)) {
+        if (image.width() > plan.decoded.width || image.height() > plan.decoded.height)
+            return failure(reason::damaged());
+        const pictures::Size own = toSize(image.size());
+        target = pictures::coverSize(turned ? own.transposed() : own, toSize(displaySize));
+        targetInFile = turned ? target.transposed() : target;
     }
 
     const bool opaque = isOpaque(image);

@@ -7,10 +7,24 @@
 #include <wincodec.h>
 #include <wrl/client.h>
 
+// The decoder's own reduction, which MinGW's headers leave out.
+MIDL_INTERFACE("3b16811b-6a43-4ec9-b713-3d5a0c13b940")
+IWICBitmapSourceTransform : public IUnknown
+{
+    virtual HRESULT STDMETHODCALLTYPE CopyPixels(const WICRect* rect, UINT width, UINT height,
+                                                 WICPixelFormatGUID* format, WICBitmapTransformOptions transform,
+                                                 UINT stride, UINT size, BYTE* buffer) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetClosestSize(UINT * width, UINT * height) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetClosestPixelFormat(WICPixelFormatGUID * format) = 0;
+    virtual HRESULT STDMETHODCALLTYPE DoesSupportTransform(WICBitmapTransformOptions transform, BOOL * supported) = 0;
+};
+__CRT_UUID_DECL(IWICBitmapSourceTransform, 0x3b16811b, 0x6a43, 0x4ec9, 0xb7, 0x13, 0x3d, 0x5a, 0x0c, 0x13, 0xb9, 0x40)
+
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 namespace tikora::forms {
 
@@ -140,47 +154,6 @@ Picture oriented(Picture source, int orientation)
     return out;
 }
 
-// The orientation tag (1-8) of a JPEG's EXIF block among its first bytes; 1 when there is
-// none. Read by hand: not every WIC implementation offers a JPEG's metadata.
-int jpegOrientation(const unsigned char* bytes, size_t length)
-{
-    auto be16 = [&](size_t at) { return at + 2 <= length ? (bytes[at] << 8) | bytes[at + 1] : -1; };
-    size_t at = 2;
-    while (at + 4 <= length && bytes[at] == 0xFF) {
-        const int marker = bytes[at + 1];
-        const int segment = be16(at + 2);
-        if (marker == 0xDA || marker == 0xD9 || segment < 2)
-            break; // the picture data starts: no EXIF block before it
-        const size_t body = at + 4;
-        const size_t end = std::min(length, at + 2 + size_t(segment));
-        if (marker == 0xE1 && end >= body + 14 && std::memcmp(bytes + body, "Exif\0\0", 6) == 0) {
-            const unsigned char* tiff = bytes + body + 6;
-            const size_t size = end - body - 6;
-            const bool little = tiff[0] == 'I';
-            auto u16 = [&](size_t i) -> unsigned {
-                return i + 2 > size ? 0 : little ? tiff[i] | tiff[i + 1] << 8 : tiff[i] << 8 | tiff[i + 1];
-            };
-            auto u32 = [&](size_t i) -> size_t {
-                return size_t(u16(little ? i : i + 2)) | size_t(u16(little ? i + 2 : i)) << 16;
-            };
-            const size_t ifd = u32(4);
-            const unsigned entries = u16(ifd);
-            for (unsigned e = 0; e < entries; ++e) {
-                const size_t entry = ifd + 2 + size_t(e) * 12;
-                if (entry + 12 > size)
-                    break;
-                if (u16(entry) == 0x0112) {
-                    const unsigned value = u16(entry + 8);
-                    return value >= 1 && value <= 8 ? int(value) : 1;
-                }
-            }
-            return 1;
-        }
-        at = at + 2 + size_t(segment);
-    }
-    return 1;
-}
-
 // Transparent parts take the white behind the picture.
 void layOverWhite(Picture& picture)
 {
@@ -195,63 +168,6 @@ void layOverWhite(Picture& picture)
         }
         p = out;
     }
-}
-
-struct Decoded {
-    Picture picture;
-    std::string reason;
-};
-
-// Decodes the first frame at full size, then reduces it to `target` (a size in the file's
-// orientation; empty for the full size) and turns it as `orientation` says. `expected` is the
-// size the header was checked for: a decoder that sees another picture is not trusted.
-Decoded decode(IWICImagingFactory& factory, IWICBitmapDecoder& decoder, std::optional<pictures::Size> expected,
-               pictures::Size target, bool forIcon, int orientation)
-{
-    GUID format{};
-    if (FAILED(decoder.GetContainerFormat(&format)) || !isAcceptedFormat(format))
-        return {{}, reason::notAPicture()};
-    ComPtr<IWICBitmapFrameDecode> frame;
-    if (FAILED(decoder.GetFrame(0, &frame)))
-        return {{}, reason::damaged()};
-    UINT width = 0;
-    UINT height = 0;
-    if (FAILED(frame->GetSize(&width, &height)) || width == 0 || height == 0)
-        return {{}, reason::damaged()};
-    if (expected && (std::int64_t(width) > expected->width || std::int64_t(height) > expected->height))
-        return {{}, reason::damaged()};
-
-    ComPtr<IWICFormatConverter> converter;
-    if (FAILED(factory.CreateFormatConverter(&converter)) ||
-        FAILED(converter->Initialize(frame.Get(),
-                                     forIcon ? GUID_WICPixelFormat32bppBGRA : GUID_WICPixelFormat32bppPBGRA,
-                                     WICBitmapDitherTypeNone, nullptr, 0, WICBitmapPaletteTypeCustom)))
-        return {{}, reason::damaged()};
-    const bool reduce = !forIcon && target.width > 0 && target.height > 0 &&
-                        (target.width < std::int64_t(width) || target.height < std::int64_t(height));
-    if (!reduce) {
-        Picture full{int(width), int(height), std::vector<std::uint32_t>(size_t(width) * height)};
-        if (FAILED(converter->CopyPixels(nullptr, width * 4, UINT(full.pixels.size() * 4),
-                                         reinterpret_cast<BYTE*>(full.pixels.data()))))
-            return {{}, reason::damaged()};
-        if (forIcon)
-            return {std::move(full), {}};
-        layOverWhite(full);
-        return {oriented(std::move(full), orientation), {}};
-    }
-    auto rows = [&](int y0, int y1, std::vector<std::uint32_t>& band) {
-        band.resize(size_t(width) * size_t(y1 - y0));
-        const WICRect rect{0, y0, INT(width), y1 - y0};
-        return SUCCEEDED(
-            converter->CopyPixels(&rect, width * 4, UINT(band.size() * 4), reinterpret_cast<BYTE*>(band.data())));
-    };
-    std::optional<Picture> picture = reduced({int(width), int(height)}, {int(target.width), int(target.height)}, rows);
-    if (!picture)
-        return {{}, reason::damaged()};
-    // Averaging premultiplied pixels and laying them over white afterwards is the same as the
-    // other way round.
-    layOverWhite(*picture);
-    return {oriented(std::move(*picture), orientation), {}};
 }
 
 ComPtr<IWICImagingFactory> makeFactory()
@@ -271,15 +187,18 @@ std::string reasonForOpenError(DWORD error)
     case ERROR_BAD_NETPATH:
         return reason::notFound();
     case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
         return reason::noPermission();
+    case ERROR_SHARING_VIOLATION: // opened by another program that shares nothing
+    case ERROR_LOCK_VIOLATION:
+        return reason::inUse();
     case ERROR_INVALID_PARAMETER: // what opening a pipe or device file as a file gives
     case ERROR_PIPE_BUSY:
     case ERROR_BAD_PIPE:
         return reason::notRegular();
     case ERROR_FILENAME_EXCED_RANGE:
         return reason::pathTooLong();
+    case ERROR_CANT_RESOLVE_FILENAME: // a loop of symbolic links
+        return reason::tooManyLinks();
     case ERROR_TOO_MANY_OPEN_FILES:
         return reason::tooManyOpenFiles();
     default:
@@ -287,9 +206,227 @@ std::string reasonForOpenError(DWORD error)
     }
 }
 
+// Stops a load: cancelled from another thread, or out of time.
+class Stop {
+public:
+    explicit Stop(const LoadControl& control)
+        : deadline_(control.timeLimitMs ? GetTickCount64() + control.timeLimitMs : 0)
+        , cancelled_(control.cancelled)
+    {
+    }
+    bool now()
+    {
+        if (stopped_)
+            return true;
+        if (cancelled_ && cancelled_->load(std::memory_order_relaxed))
+            stopped_ = true;
+        else if (deadline_ != 0 && GetTickCount64() >= deadline_)
+            stopped_ = timedOut_ = true;
+        return stopped_;
+    }
+    bool stopped() const { return stopped_; }
+    std::string why() const { return timedOut_ ? reason::takesTooLong() : reason::unknown(); }
+
+private:
+    ULONGLONG deadline_;
+    const std::atomic<bool>* cancelled_;
+    bool stopped_ = false;
+    bool timedOut_ = false;
+};
+
+// The file's bytes for a WIC decoder, read through a stream that fails once the load has to
+// stop: every decoder gives up on a failed read.
+class StoppableStream final : public IStream {
+public:
+    StoppableStream(std::span<const std::uint8_t> bytes, Stop& stop) : bytes_(bytes), stop_(stop) {}
+    StoppableStream(const StoppableStream&) = delete;
+    StoppableStream& operator=(const StoppableStream&) = delete;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
+    {
+        if (iid == IID_IUnknown || iid == IID_ISequentialStream || iid == IID_IStream) {
+            *out = static_cast<IStream*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        const ULONG left = --references_;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE Read(void* out, ULONG size, ULONG* read) override
+    {
+        if (read)
+            *read = 0;
+        if (stop_.now())
+            return E_ABORT;
+        const std::uint64_t left = position_ < bytes_.size() ? bytes_.size() - position_ : 0;
+        const ULONG count = ULONG(std::min<std::uint64_t>(size, left));
+        std::memcpy(out, bytes_.data() + position_, count);
+        position_ += count;
+        if (read)
+            *read = count;
+        return count == size ? S_OK : S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE Write(const void*, ULONG, ULONG*) override { return STG_E_ACCESSDENIED; }
+    HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* position) override
+    {
+        const std::int64_t base = origin == STREAM_SEEK_SET   ? 0
+                                  : origin == STREAM_SEEK_CUR ? std::int64_t(position_)
+                                                              : std::int64_t(bytes_.size());
+        const std::int64_t to = base + move.QuadPart;
+        if (to < 0)
+            return STG_E_INVALIDFUNCTION;
+        position_ = std::uint64_t(to);
+        if (position)
+            position->QuadPart = position_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Revert() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Stat(STATSTG* stat, DWORD) override
+    {
+        *stat = STATSTG{};
+        stat->type = STGTY_STREAM;
+        stat->cbSize.QuadPart = bytes_.size();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Clone(IStream**) override { return E_NOTIMPL; }
+
+private:
+    ~StoppableStream() = default;
+
+    std::span<const std::uint8_t> bytes_;
+    Stop& stop_;
+    std::uint64_t position_ = 0;
+    std::atomic<ULONG> references_{1};
+};
+
+// Bits a pixel a WIC decoder keeps its picture at.
+int bitsOf(const WICPixelFormatGUID& format)
+{
+    if (format == GUID_WICPixelFormat24bppBGR || format == GUID_WICPixelFormat24bppRGB)
+        return 24;
+    if (format == GUID_WICPixelFormat8bppGray || format == GUID_WICPixelFormat8bppIndexed ||
+        format == GUID_WICPixelFormat4bppIndexed || format == GUID_WICPixelFormat2bppIndexed ||
+        format == GUID_WICPixelFormat1bppIndexed || format == GUID_WICPixelFormatBlackWhite)
+        return 8;
+    if (format == GUID_WICPixelFormat16bppBGR555 || format == GUID_WICPixelFormat16bppBGR565 ||
+        format == GUID_WICPixelFormat16bppGray)
+        return 16;
+    if (format == GUID_WICPixelFormat48bppRGB)
+        return 48;
+    if (format == GUID_WICPixelFormat64bppRGBA || format == GUID_WICPixelFormat64bppBGRA ||
+        format == GUID_WICPixelFormat64bppPRGBA)
+        return 64;
+    return 32;
+}
+
+std::uint64_t pictureBytes(std::int64_t width, std::int64_t height, int bits)
+{
+    return pictures::rowBytes(width, bits) * std::uint64_t(height);
+}
+
+// What a GIF's logical screen shows where its first frame does not cover it, as a viewer
+// draws it: the background colour, or nothing where that is the transparent colour.
+std::uint32_t gifBackground(std::span<const std::uint8_t> b, const pictures::Header& header)
+{
+    const bool table = b[10] & 0x80;
+    const std::size_t index = b[11];
+    const std::size_t colours = std::size_t(2) << (b[10] & 0x07);
+    const std::size_t control = header.gif.controlAt;
+    const bool transparent = control != 0 && (b[control + 3] & 1) && b[control + 6] == index;
+    if (!table || index >= colours || transparent || 13 + 3 * index + 2 >= b.size())
+        return 0;
+    const std::uint8_t* c = b.data() + 13 + 3 * index;
+    return 0xFF000000u | std::uint32_t(c[0]) << 16 | std::uint32_t(c[1]) << 8 | c[2];
+}
+
+// Rows [y0, y1) of 32-bit pixels copied out of a decoded `source` in another layout.
+void toBgra(const std::uint8_t* source, int width, int bits, std::uint32_t* out)
+{
+    for (int x = 0; x < width; ++x) {
+        if (bits == 24) {
+            const std::uint8_t* p = source + 3 * size_t(x);
+            out[x] = 0xFF000000u | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+        } else if (bits == 8) {
+            const std::uint32_t g = source[x];
+            out[x] = 0xFF000000u | g << 16 | g << 8 | g;
+        } else {
+            out[x] = reinterpret_cast<const std::uint32_t*>(source)[x] | 0xFF000000u;
+        }
+    }
+}
+
+// Whether this system's JPEG decoder reduces a picture while decoding it (Windows' own does,
+// 1/2 to 1/8; Wine's does not and keeps every picture at full size): asked once, of a small
+// JPEG made with WIC's own encoder.
+bool jpegDecoderScales(IWICImagingFactory& factory)
+{
+    static const bool scales = [&factory] {
+        constexpr UINT kSide = 64;
+        ComPtr<IWICBitmap> bitmap;
+        ComPtr<IStream> memory;
+        ComPtr<IWICBitmapEncoder> encoder;
+        ComPtr<IWICBitmapFrameEncode> encoded;
+        WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
+        const LARGE_INTEGER start{};
+        if (FAILED(factory.CreateBitmap(kSide, kSide, format, WICBitmapCacheOnLoad, &bitmap)) ||
+            FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &memory)) ||
+            FAILED(factory.CreateEncoder(GUID_ContainerFormatJpeg, nullptr, &encoder)) ||
+            FAILED(encoder->Initialize(memory.Get(), WICBitmapEncoderNoCache)) ||
+            FAILED(encoder->CreateNewFrame(&encoded, nullptr)) || FAILED(encoded->Initialize(nullptr)) ||
+            FAILED(encoded->SetSize(kSide, kSide)) || FAILED(encoded->SetPixelFormat(&format)) ||
+            FAILED(encoded->WriteSource(bitmap.Get(), nullptr)) || FAILED(encoded->Commit()) ||
+            FAILED(encoder->Commit()) || FAILED(memory->Seek(start, STREAM_SEEK_SET, nullptr)))
+            return false;
+        ComPtr<IWICBitmapDecoder> decoder;
+        ComPtr<IWICBitmapFrameDecode> frame;
+        ComPtr<IWICBitmapSourceTransform> transform;
+        UINT width = kSide / 8;
+        UINT height = kSide / 8;
+        return SUCCEEDED(
+                   factory.CreateDecoderFromStream(memory.Get(), nullptr, WICDecodeMetadataCacheOnDemand, &decoder)) &&
+               SUCCEEDED(decoder->GetFrame(0, &frame)) && SUCCEEDED(frame.As(&transform)) &&
+               SUCCEEDED(transform->GetClosestSize(&width, &height)) && width < kSide;
+    }();
+    return scales;
+}
+
+// Bits a pixel a WIC decoder keeps a picture of this header at, at most.
+int keptBits(const pictures::Header& header)
+{
+    if (header.format == pictures::Format::Jpeg)
+        return header.jpeg.components == 1 ? 8 : header.jpeg.components == 3 ? 24 : 32;
+    return header.decodedBitsPerPixel;
+}
+
+LoadedPicture finish(std::optional<Picture> picture, Stop& stop, int orientation)
+{
+    if (!picture)
+        return failure(stop.stopped() ? stop.why() : reason::damaged());
+    // Averaging premultiplied pixels and laying them over white afterwards is the same as the
+    // other way round.
+    layOverWhite(*picture);
+    return {oriented(std::move(*picture), orientation), {}};
+}
+
 } // namespace
 
-LoadedPicture LoadPicture(const std::wstring& path, PixelSize display)
+LoadedPicture LoadPicture(const std::wstring& path, PixelSize display, const LoadControl& control)
 {
     if (path.empty())
         return {}; // the file dialog was cancelled: no background picture
@@ -317,14 +454,26 @@ LoadedPicture LoadPicture(const std::wstring& path, PixelSize display)
     if (std::uint64_t(size.QuadPart) > pictures::kMaxDecodedBytes)
         return failure(reason::fileTooLarge());
     std::vector<std::uint8_t> bytes(size_t(size.QuadPart));
-    DWORD read = 0;
-    if (!ReadFile(file.get(), bytes.data(), DWORD(bytes.size()), &read, nullptr))
-        return failure(reason::readFailed());
-    bytes.resize(read);
-    return decodeBytes(bytes, display);
+    // In slices, so that a stop is noticed on a slow disk or network drive.
+    constexpr DWORD kSlice = 1 << 20;
+    Stop stop(control);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        if (stop.now())
+            return failure(stop.why());
+        DWORD read = 0;
+        const DWORD want = DWORD(std::min<size_t>(kSlice, bytes.size() - done));
+        if (!ReadFile(file.get(), bytes.data() + done, want, &read, nullptr))
+            return failure(reason::readFailed());
+        if (read == 0)
+            break;
+        done += read;
+    }
+    bytes.resize(done);
+    return decodeBytes(bytes, display, control);
 }
 
-LoadedPicture decodeBytes(std::span<const std::uint8_t> bytes, PixelSize display)
+LoadedPicture decodeBytes(std::span<const std::uint8_t> bytes, PixelSize display, const LoadControl& control)
 {
     if (bytes.empty())
         return failure(reason::emptyFile());
@@ -338,45 +487,179 @@ LoadedPicture decodeBytes(std::span<const std::uint8_t> bytes, PixelSize display
     const std::optional<pictures::Header> header = pictures::readHeader(bytes);
     if (!header)
         return failure(reason::damaged());
-    const int orientation = format == pictures::Format::Jpeg ? jpegOrientation(bytes.data(), bytes.size()) : 1;
+    const int orientation = format == pictures::Format::Jpeg ? header->jpeg.orientation : 1;
     const bool turned = orientation >= 5;
     const pictures::Size shown = turned ? header->size.transposed() : header->size;
     if (const std::optional<std::string> why = pictures::refusal(*header, shown))
         return failure(*why);
+    // Arithmetic coding: WIC does not decode it, and its data cannot be checked here.
+    if (format == pictures::Format::Jpeg && header->jpeg.arithmetic)
+        return failure(reason::unsupportedJpeg("算术编码"));
 
     const pictures::Size target = pictures::coverSize(shown, {display.width, display.height});
     const pictures::Size targetInFile = turned ? target.transposed() : target;
-    // WIC may decode in full into a buffer of its own (counted at 32 bits a pixel); a reduced
-    // picture is made from it a band at a time, one at full size is copied out whole; a turned
-    // one is copied once more.
-    pictures::DecodePlan plan;
-    plan.inputBytes = bytes.size();
-    plan.decoderBytes = header->jpeg.coefficientBytes;
-    plan.decoded = header->size;
-    plan.decodedBitsPerPixel = std::max(32, header->decodedBitsPerPixel);
-    plan.decoderScales = !(targetInFile == header->size);
-    plan.scaled = targetInFile;
-    plan.workBitsPerPixel = 32;
-    plan.convertsInPlace = false;
-    plan.turned = orientation > 1;
-    if (pictures::peakBytes(plan) > pictures::kMaxDecodedBytes)
-        return failure(reason::tooLarge(shown));
+    const PixelSize out{int(targetInFile.width), int(targetInFile.height)};
+    const std::uint64_t outBytes = pictureBytes(out.width, out.height, 32) * (orientation > 1 ? 2 : 1);
+    Stop stop(control);
+
+    if (format == pictures::Format::Bmp && header->bmp.byMasks) {
+        // Colour masks of any width, read by the shared rules straight from the file.
+        if (bytes.size() + outBytes + pictureBytes(header->size.width, 2 * header->size.height / out.height + 2, 32) >
+            pictures::kMaxDecodedBytes)
+            return failure(reason::tooLarge(shown));
+        auto rows = [&](int y0, int y1, std::vector<std::uint32_t>& band) {
+            if (stop.now())
+                return false;
+            band.resize(size_t(header->size.width) * size_t(y1 - y0));
+            pictures::bmpMaskedRows(bytes, *header, y0, y1, band.data());
+            return true;
+        };
+        return finish(reduced({int(header->size.width), int(header->size.height)}, out, rows), stop, orientation);
+    }
+
+    // Only what is shown goes to the decoder: a GIF's first frame, a PNG without large text.
+    const std::vector<std::uint8_t> part = pictures::displayedPart(bytes, *header);
+    const std::span<const std::uint8_t> input = part.empty() ? bytes : std::span<const std::uint8_t>(part);
 
     ComScope com;
     const ComPtr<IWICImagingFactory> factory = makeFactory();
     if (!factory)
         return failure(reason::unknown());
-    ComPtr<IWICStream> stream;
+    // A decoder that cannot reduce keeps the whole picture, from the moment it is opened on
+    // some systems (Wine decodes it there): counted before it is opened.
+    const bool reducing = out.width < header->size.width || out.height < header->size.height;
+    if (!(format == pictures::Format::Jpeg && reducing && jpegDecoderScales(*factory.Get())) &&
+        bytes.size() + part.size() + header->jpeg.coefficientBytes + outBytes +
+                pictureBytes(header->size.width, header->size.height, keptBits(*header)) >
+            pictures::kMaxDecodedBytes)
+        return failure(reason::tooLarge(shown));
+
+    ComPtr<IStream> stream;
+    stream.Attach(new StoppableStream(input, stop));
     ComPtr<IWICBitmapDecoder> decoder;
-    if (FAILED(factory->CreateStream(&stream)) ||
-        FAILED(stream->InitializeFromMemory(const_cast<BYTE*>(bytes.data()), DWORD(bytes.size()))))
-        return failure(reason::readFailed());
     if (FAILED(factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, &decoder)))
+        return failure(stop.stopped() ? stop.why() : reason::notAPicture());
+    GUID container{};
+    if (FAILED(decoder->GetContainerFormat(&container)) || !isAcceptedFormat(container))
         return failure(reason::notAPicture());
-    Decoded decoded = decode(*factory.Get(), *decoder.Get(), header->size, targetInFile, false, orientation);
-    if (!decoded.reason.empty())
-        return failure(std::move(decoded.reason));
-    return {std::move(decoded.picture), {}};
+    ComPtr<IWICBitmapFrameDecode> frame;
+    if (FAILED(decoder->GetFrame(0, &frame)))
+        return failure(stop.stopped() ? stop.why() : reason::damaged());
+    UINT width = 0;
+    UINT height = 0;
+    if (FAILED(frame->GetSize(&width, &height)) || width == 0 || height == 0)
+        return failure(reason::damaged());
+    // The decoder must see the picture the header described: a GIF's first frame, or the whole.
+    const bool gif = format == pictures::Format::Gif;
+    const pictures::Size expected = gif ? pictures::Size{header->gif.width, header->gif.height} : header->size;
+    if (std::int64_t(width) != expected.width || std::int64_t(height) != expected.height)
+        return failure(reason::damaged());
+    WICPixelFormatGUID native{};
+    frame->GetPixelFormat(&native);
+
+    // Reduced by the decoder itself where it can (JPEG: 1/2 to 1/8 of the size): ask for the
+    // smallest of its sizes that still covers the display.
+    ComPtr<IWICBitmapSourceTransform> transform;
+    UINT scaledWidth = width;
+    UINT scaledHeight = height;
+    WICPixelFormatGUID scaledFormat = GUID_WICPixelFormat32bppBGR;
+    if (format == pictures::Format::Jpeg && reducing && SUCCEEDED(frame.As(&transform))) {
+        for (const UINT eighth : {1u, 2u, 4u}) {
+            UINT w = (width + 8 / eighth - 1) / (8 / eighth);
+            UINT h = (height + 8 / eighth - 1) / (8 / eighth);
+            if (FAILED(transform->GetClosestSize(&w, &h)) || int(w) < out.width || int(h) < out.height)
+                continue;
+            scaledWidth = w;
+            scaledHeight = h;
+            break;
+        }
+        const int bits = SUCCEEDED(transform->GetClosestPixelFormat(&scaledFormat)) ? bitsOf(scaledFormat) : 0;
+        if (scaledWidth == width || (bits != 8 && bits != 24 && bits != 32) ||
+            (bits == 32 && scaledFormat != GUID_WICPixelFormat32bppBGR && scaledFormat != GUID_WICPixelFormat32bppBGRA))
+            transform.Reset();
+    }
+
+    // What this path really holds at its peak, counted before any pixel is decoded: the file
+    // (and the part given to the decoder), the decoder's coefficients for a multi-scan JPEG,
+    // then either the decoder's reduced picture, or the full picture the decoder keeps with
+    // the band being reduced; and the result, twice when it is turned.
+    std::uint64_t peak = bytes.size() + part.size() + header->jpeg.coefficientBytes + outBytes;
+    if (transform)
+        peak += pictureBytes(scaledWidth, scaledHeight, bitsOf(scaledFormat));
+    else
+        peak += pictureBytes(width, height, bitsOf(native)) + pictureBytes(width, height / out.height + 2, 32);
+    if (gif)
+        peak += pictureBytes(width, std::int64_t(height) / out.height + 2, 32); // the frame's rows
+    if (peak > pictures::kMaxDecodedBytes)
+        return failure(reason::tooLarge(shown));
+
+    if (transform) {
+        const int bits = bitsOf(scaledFormat);
+        const UINT stride = UINT(pictures::rowBytes(scaledWidth, bits));
+        std::vector<std::uint8_t> scaled(size_t(stride) * scaledHeight);
+        const WICRect all{0, 0, INT(scaledWidth), INT(scaledHeight)};
+        if (FAILED(transform->CopyPixels(&all, scaledWidth, scaledHeight, &scaledFormat, WICBitmapTransformRotate0,
+                                         stride, UINT(scaled.size()), scaled.data())))
+            return failure(stop.stopped() ? stop.why() : reason::damaged());
+        auto rows = [&](int y0, int y1, std::vector<std::uint32_t>& band) {
+            if (stop.now())
+                return false;
+            band.resize(size_t(scaledWidth) * size_t(y1 - y0));
+            for (int y = y0; y < y1; ++y)
+                toBgra(scaled.data() + size_t(y) * stride, int(scaledWidth), bits,
+                       band.data() + size_t(y - y0) * scaledWidth);
+            return true;
+        };
+        return finish(reduced({int(scaledWidth), int(scaledHeight)}, out, rows), stop, orientation);
+    }
+
+    ComPtr<IWICFormatConverter> converter;
+    if (FAILED(factory->CreateFormatConverter(&converter)) ||
+        FAILED(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0,
+                                     WICBitmapPaletteTypeCustom)))
+        return failure(stop.stopped() ? stop.why() : reason::damaged());
+    auto frameRows = [&](int y0, int y1, std::uint32_t* into) {
+        const WICRect rect{0, y0, INT(width), y1 - y0};
+        return SUCCEEDED(
+            converter->CopyPixels(&rect, width * 4, UINT(width) * 4 * UINT(y1 - y0), reinterpret_cast<BYTE*>(into)));
+    };
+    if (!gif) {
+        auto rows = [&](int y0, int y1, std::vector<std::uint32_t>& band) {
+            if (stop.now())
+                return false;
+            band.resize(size_t(width) * size_t(y1 - y0));
+            return frameRows(y0, y1, band.data());
+        };
+        return finish(reduced({int(width), int(height)}, out, rows), stop, orientation);
+    }
+    // The first frame where it lies on its logical screen, as a viewer draws it.
+    const pictures::GifFrame& place = header->gif;
+    const std::uint32_t background = gifBackground(bytes, *header);
+    const int screenWidth = int(header->size.width);
+    std::vector<std::uint32_t> frameBand;
+    auto rows = [&](int y0, int y1, std::vector<std::uint32_t>& band) {
+        if (stop.now())
+            return false;
+        band.assign(size_t(screenWidth) * size_t(y1 - y0), background);
+        const int from = std::max(y0, int(place.top));
+        const int to = std::min(y1, int(place.top + place.height));
+        if (from >= to)
+            return true;
+        frameBand.resize(size_t(width) * size_t(to - from));
+        if (!frameRows(from - int(place.top), to - int(place.top), frameBand.data()))
+            return false;
+        // Transparent pixels of the frame leave the screen's background showing.
+        for (int y = from; y < to; ++y) {
+            const std::uint32_t* source = frameBand.data() + size_t(y - from) * width;
+            std::uint32_t* target = band.data() + size_t(y - y0) * size_t(screenWidth) + size_t(place.left);
+            for (UINT x = 0; x < width; ++x) {
+                if (source[x] >> 24)
+                    target[x] = source[x];
+            }
+        }
+        return true;
+    };
+    return finish(reduced({screenWidth, int(header->size.height)}, out, rows), stop, orientation);
 }
 
 Picture resourcePicture(HINSTANCE instance, int id)
@@ -399,13 +682,28 @@ Picture resourcePicture(HINSTANCE instance, int id)
         FAILED(factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, &decoder)))
         return {};
     GUID format{};
-    decoder->GetContainerFormat(&format);
-    // Icons keep their transparency; the background is decoded like a file, at its own size.
-    const bool forIcon = format == GUID_ContainerFormatPng;
-    const auto* data = static_cast<const unsigned char*>(bytes);
-    return decode(*factory.Get(), *decoder.Get(), std::nullopt, {}, forIcon,
-                  forIcon ? 1 : jpegOrientation(data, length))
-        .picture;
+    ComPtr<IWICBitmapFrameDecode> frame;
+    ComPtr<IWICFormatConverter> converter;
+    UINT width = 0;
+    UINT height = 0;
+    // Icons keep their transparency; the background is laid over white, at its own size.
+    const bool forIcon = SUCCEEDED(decoder->GetContainerFormat(&format)) && format == GUID_ContainerFormatPng;
+    if (FAILED(decoder->GetFrame(0, &frame)) || FAILED(frame->GetSize(&width, &height)) ||
+        FAILED(factory->CreateFormatConverter(&converter)) ||
+        FAILED(converter->Initialize(frame.Get(),
+                                     forIcon ? GUID_WICPixelFormat32bppBGRA : GUID_WICPixelFormat32bppPBGRA,
+                                     WICBitmapDitherTypeNone, nullptr, 0, WICBitmapPaletteTypeCustom)))
+        return {};
+    Picture picture{int(width), int(height), std::vector<std::uint32_t>(size_t(width) * height)};
+    if (FAILED(converter->CopyPixels(nullptr, width * 4, UINT(picture.pixels.size() * 4),
+                                     reinterpret_cast<BYTE*>(picture.pixels.data()))))
+        return {};
+    if (forIcon)
+        return picture;
+    layOverWhite(picture);
+    const std::span<const std::uint8_t> data(static_cast<const std::uint8_t*>(bytes), length);
+    const std::optional<pictures::Header> header = pictures::readHeader(data);
+    return oriented(std::move(picture), header ? header->jpeg.orientation : 1);
 }
 
 std::string pictureLoadMessage(const std::wstring& path, const std::string& why)

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -30,14 +31,22 @@ struct PixelSize {
     int height = 0;
 };
 
-// Reads a JPEG, BMP, GIF or PNG file for display at about `display` pixels: decoded with WIC,
-// reduced to the smallest size that still covers the display, turned as its orientation tag
-// says and laid over white (the window's back colour). Only regular files are opened. Safe to
-// call from any thread. An empty path gives an empty picture.
-LoadedPicture LoadPicture(const std::wstring& path, PixelSize display);
+// Bounds one load in time, and lets another thread stop it: the decoder's next read of the
+// file fails, and the reduction stops between bands.
+struct LoadControl {
+    DWORD timeLimitMs = 0; // 0: no limit
+    const std::atomic<bool>* cancelled = nullptr;
+};
+
+// Reads a JPEG, BMP, GIF or PNG file for display at about `display` pixels: decoded with WIC
+// (large JPEGs at a reduced size by the decoder itself where it can), reduced to the smallest
+// size that still covers the display, turned as its orientation tag says and laid over white
+// (the window's back colour). Only regular files are opened. Safe to call from any thread. An
+// empty path gives an empty picture.
+LoadedPicture LoadPicture(const std::wstring& path, PixelSize display, const LoadControl& control = {});
 
 // The decoding part of LoadPicture, from the file's bytes.
-LoadedPicture decodeBytes(std::span<const std::uint8_t> bytes, PixelSize display);
+LoadedPicture decodeBytes(std::span<const std::uint8_t> bytes, PixelSize display, const LoadControl& control = {});
 
 // A picture built into the program file (raw data resource `id`), at its own size; transparent
 // pixels are kept for icons.
