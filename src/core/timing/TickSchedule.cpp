@@ -7,6 +7,7 @@ namespace tikora::timing {
 
 void TickSchedule::setEnabled(bool enabled, Duration now)
 {
+    paused_ = false;
     if (enabled == enabled_)
         return;
     enabled_ = enabled;
@@ -15,6 +16,27 @@ void TickSchedule::setEnabled(bool enabled, Duration now)
         delivered_ = 0;
         ++generation_;
     }
+}
+
+void TickSchedule::pause(Duration now)
+{
+    if (!enabled_)
+        return;
+    enabled_ = false;
+    paused_ = true;
+    pausedAt_ = now;
+}
+
+void TickSchedule::resume(Duration now)
+{
+    if (!paused_) {
+        setEnabled(true, now);
+        return;
+    }
+    paused_ = false;
+    enabled_ = true;
+    // The same grid, later by the pause: what was delivered and what is due stay as they were.
+    start_ += now - pausedAt_;
 }
 
 int TickSchedule::take(Duration now)

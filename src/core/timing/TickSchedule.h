@@ -28,8 +28,17 @@ public:
     int intervalMs() const;
 
     // Enabling an enabled schedule changes nothing; enabling a disabled one starts a new grid.
+    // Either drops a pause.
     void setEnabled(bool enabled, Duration now);
     bool enabled() const { return enabled_; }
+
+    // Stops an enabled schedule where it is on its grid: resume() goes on with the time that
+    // was left to the next tick, and a tick due but not yet taken is due at once. The grid
+    // moves on by the length of the pause, so a pause adds nothing to a count but itself.
+    void pause(Duration now);
+    // Goes on from a pause; a schedule that is not paused is enabled as setEnabled would.
+    void resume(Duration now);
+    bool paused() const { return paused_; }
 
     // A zero interval never ticks.
     bool armed() const { return enabled_ && interval_ > Duration::zero(); }
@@ -50,6 +59,8 @@ private:
     Duration start_{0};
     long long delivered_ = 0;
     bool enabled_ = false;
+    bool paused_ = false;
+    Duration pausedAt_{0};
     unsigned generation_ = 0;
 };
 

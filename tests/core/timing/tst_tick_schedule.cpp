@@ -150,6 +150,127 @@ private slots:
         QCOMPARE(s.take(100000ms), 0);
     }
 
+    // A pause keeps the time left to the next tick: after it the first tick comes that much
+    // later, not a whole interval later, and ticks due before it are still delivered.
+    void pauseKeepsThePlaceOnTheGrid_data()
+    {
+        QTest::addColumn<Missed>("missed");
+        QTest::addColumn<int>("intervalMs");
+        QTest::addColumn<int>("takenAtMs"); // the last delivery before the pause; -1 for none
+        QTest::addColumn<int>("pausedAtMs");
+        QTest::addColumn<int>("resumedAtMs");
+        QTest::addColumn<int>("dueAtResume"); // delivered at once on resuming
+        QTest::addColumn<int>("nextInMs");    // from the resume (after those) to the next tick
+        QTest::newRow("300 ms into a second") << Missed::CatchUp << 1000 << -1 << 300 << 5300 << 0 << 700;
+        QTest::newRow("just before a tick") << Missed::CatchUp << 1000 << -1 << 999 << 2000 << 0 << 1;
+        QTest::newRow("right after a tick") << Missed::CatchUp << 1000 << 1000 << 1000 << 3000 << 0 << 1000;
+        QTest::newRow("a tick due, not yet delivered") << Missed::CatchUp << 1000 << -1 << 1005 << 4000 << 1 << 995;
+        QTest::newRow("stalled seconds still owed") << Missed::CatchUp << 1000 << -1 << 3500 << 10000 << 3 << 500;
+        QTest::newRow("late seconds, resumed at once") << Missed::CatchUp << 1000 << 2007 << 2400 << 2400 << 0 << 600;
+        QTest::newRow("hundredths") << Missed::Skip << 10 << 1230 << 1234 << 5000 << 0 << 6;
+        QTest::newRow("hundredths stalled") << Missed::Skip << 10 << 1230 << 1275 << 5000 << 1 << 5;
+    }
+    void pauseKeepsThePlaceOnTheGrid()
+    {
+        QFETCH(Missed, missed);
+        QFETCH(int, intervalMs);
+        QFETCH(int, takenAtMs);
+        QFETCH(int, pausedAtMs);
+        QFETCH(int, resumedAtMs);
+        QFETCH(int, dueAtResume);
+        QFETCH(int, nextInMs);
+        auto s = started(missed, milliseconds(intervalMs), 0ms);
+        if (takenAtMs >= 0)
+            QVERIFY(s.take(milliseconds(takenAtMs)) > 0);
+        const unsigned generation = s.generation();
+        s.pause(milliseconds(pausedAtMs));
+        QVERIFY(s.paused());
+        QVERIFY(!s.enabled());
+        QVERIFY(!s.armed());
+        // Nothing is delivered while paused, however long it lasts.
+        QCOMPARE(s.take(milliseconds(resumedAtMs)), 0);
+        s.resume(milliseconds(resumedAtMs));
+        QVERIFY(!s.paused());
+        QVERIFY(s.enabled());
+        // The same grid, moved on: a restart in a tick handler is told apart by the generation.
+        QCOMPARE(s.generation(), generation);
+        const milliseconds resumed(resumedAtMs);
+        QCOMPARE(s.take(resumed), dueAtResume);
+        QCOMPARE(s.untilNext(resumed), nanoseconds(milliseconds(nextInMs)));
+        QCOMPARE(s.take(resumed + milliseconds(nextInMs) - 1ms), 0);
+        QCOMPARE(s.take(resumed + milliseconds(nextInMs)), 1);
+    }
+
+    // A count of 591 seconds paused again and again, at any point of a second and for any
+    // time: the seconds counted, pauses left out, are exactly 591.
+    void pausesAddNothingToACount()
+    {
+        auto s = started(Missed::CatchUp, 1000ms, 0ms);
+        std::mt19937 random(2024);
+        std::uniform_int_distribution<int> into(1, 999);
+        std::uniform_int_distribution<int> lasting(1, 20000);
+        milliseconds now = 0ms;
+        milliseconds pausedFor = 0ms;
+        int delivered = 0;
+        while (delivered < 591) {
+            if (delivered % 37 == 5) {
+                const milliseconds at = now + milliseconds(into(random)) / 2;
+                s.pause(at);
+                const milliseconds length(lasting(random));
+                s.resume(at + length);
+                pausedFor += length;
+                now = at + length;
+            }
+            now += duration_cast<milliseconds>(s.untilNext(now));
+            delivered += s.take(now);
+        }
+        QCOMPARE(now - pausedFor, 591000ms);
+    }
+
+    // What ends a pause other than resuming: the grid starts afresh, as it always has.
+    void stoppingDropsAPause_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("disabled, then enabled") << "disable";
+        QTest::newRow("enabled") << "enable";
+        QTest::newRow("new interval, then enabled") << "interval";
+    }
+    void stoppingDropsAPause()
+    {
+        QFETCH(QString, then);
+        auto s = started(Missed::CatchUp, 1000ms, 0ms);
+        s.pause(300ms);
+        const unsigned generation = s.generation();
+        if (then == "disable")
+            s.setEnabled(false, 400ms);
+        else if (then == "interval")
+            s.setIntervalMs(1000, 400ms);
+        if (then == "enable") {
+            s.setEnabled(true, 5000ms);
+        } else {
+            QCOMPARE(s.paused(), false);
+            s.resume(5000ms);
+        }
+        QCOMPARE(s.paused(), false);
+        QVERIFY(s.generation() != generation);
+        QCOMPARE(s.untilNext(5000ms), nanoseconds(1000ms));
+    }
+
+    void pauseWhenStoppedDoesNothing()
+    {
+        TickSchedule s(Missed::CatchUp);
+        s.setInterval(1000ms);
+        s.pause(100ms);
+        QVERIFY(!s.paused());
+        QVERIFY(!s.enabled());
+        // Paused twice: the first pause counts.
+        auto t = started(Missed::CatchUp, 1000ms, 0ms);
+        t.pause(200ms);
+        t.pause(900ms);
+        t.resume(1000ms);
+        QCOMPARE(t.untilNext(1000ms), nanoseconds(800ms));
+    }
+
     void clockBeforeStartDeliversNothing()
     {
         auto s = started(Missed::CatchUp, 1000ms, 10000ms);
