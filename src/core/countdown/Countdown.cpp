@@ -49,15 +49,18 @@ void Countdown::pause()
 {
     if (state_ != State::Running)
         return;
-    view_.setTimerEnabled(Timer::Timer1, false);
-    view_.setTimerEnabled(Timer::Timer2, false);
+    view_.setTimerPaused(Timer::Timer1, true);
+    view_.setTimerPaused(Timer::Timer2, true);
     state_ = State::Paused;
 }
 
 void Countdown::resume()
 {
-    if (state_ == State::Paused)
-        Comok_Click();
+    if (state_ != State::Paused)
+        return;
+    view_.setTimerPaused(Timer::Timer1, false);
+    view_.setTimerPaused(Timer::Timer2, false);
+    state_ = State::Running;
 }
 
 void Countdown::restart()
@@ -93,6 +96,11 @@ void Countdown::setTrialCount(FreshCount start)
 
 void Countdown::Comok_Click()
 {
+    // Start goes on from a pause as continue does.
+    if (state_ == State::Paused) {
+        resume();
+        return;
+    }
     view_.setTimerEnabled(Timer::Timer1, true);
     view_.setTimerEnabled(Timer::Timer2, true);
     state_ = State::Running;

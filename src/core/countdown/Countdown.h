@@ -30,6 +30,9 @@ public:
     virtual void setCaption(Label label, std::string_view text) = 0;
     virtual void setTimerEnabled(Timer timer, bool enabled) = 0;
     virtual void setTimerInterval(Timer timer, int milliseconds) = 0;
+    // Stops an enabled timer keeping the time left to its next tick (paused), or goes on with
+    // that time (not paused), so that a pause adds nothing to a count but its own length.
+    virtual void setTimerPaused(Timer timer, bool paused) = 0;
     // Modal: returns when the user has dismissed the box.
     virtual void showInformation(std::string_view text) = 0;
 };

@@ -550,6 +550,13 @@ void Form1::setTimerInterval(Timer which, int milliseconds)
     timer(which)->setInterval(milliseconds);
 }
 
+void Form1::setTimerPaused(Timer which, bool paused)
+{
+    timer(which)->setPaused(paused);
+    if (which == Timer::Timer1)
+        screenSaver_->setHeld(!paused);
+}
+
 void Form1::showInformation(std::string_view text)
 {
     // Time-up is told before the box takes over with its own event loop.

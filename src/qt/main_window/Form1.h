@@ -125,6 +125,7 @@ private:
     void setCaption(countdown::Label label, std::string_view text) override;
     void setTimerEnabled(countdown::Timer timer, bool enabled) override;
     void setTimerInterval(countdown::Timer timer, int milliseconds) override;
+    void setTimerPaused(countdown::Timer timer, bool paused) override;
     void showInformation(std::string_view text) override;
 
     forms::ControlCollection controls_;

@@ -116,6 +116,13 @@ POINT workspaceOrigin()
     return {primary.rcWork.left, primary.rcWork.top};
 }
 
+// The display stays on while the count runs, and the figures come ahead of other work.
+void keepCounting(bool counting)
+{
+    SetThreadExecutionState(counting ? ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED : ES_CONTINUOUS);
+    SetThreadPriority(GetCurrentThread(), counting ? THREAD_PRIORITY_ABOVE_NORMAL : THREAD_PRIORITY_NORMAL);
+}
+
 bool intersects(const RECT& a, const RECT& b)
 {
     RECT overlap;
@@ -662,16 +669,20 @@ void Form1::setCaption(Label which, std::string_view text)
 void Form1::setTimerEnabled(Timer which, bool enabled)
 {
     timer(which).setEnabled(enabled);
-    if (which == Timer::Timer1) {
-        // The display stays on while the count runs, and the figures come ahead of other work.
-        SetThreadExecutionState(enabled ? ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED : ES_CONTINUOUS);
-        SetThreadPriority(GetCurrentThread(), enabled ? THREAD_PRIORITY_ABOVE_NORMAL : THREAD_PRIORITY_NORMAL);
-    }
+    if (which == Timer::Timer1)
+        keepCounting(enabled);
 }
 
 void Form1::setTimerInterval(Timer which, int milliseconds)
 {
     timer(which).setInterval(milliseconds);
+}
+
+void Form1::setTimerPaused(Timer which, bool paused)
+{
+    timer(which).setPaused(paused);
+    if (which == Timer::Timer1)
+        keepCounting(!paused);
 }
 
 void Form1::showInformation(std::string_view text)

@@ -30,6 +30,11 @@ public:
         intervals[timer] = milliseconds;
         log.push_back(name(timer) + ".interval=" + std::to_string(milliseconds));
     }
+    // The design has no pause: a call here shows in the log.
+    void setTimerPaused(Timer timer, bool paused) override
+    {
+        log.push_back(name(timer) + (paused ? "=paused" : "=resumed"));
+    }
     void showInformation(std::string_view text) override
     {
         messages.emplace_back(text);

@@ -33,6 +33,11 @@ public:
         log.push_back(std::string(timer == Timer::Timer1 ? "Timer1" : "Timer2") + (on ? "=on" : "=off"));
     }
     void setTimerInterval(Timer, int) override {}
+    void setTimerPaused(Timer timer, bool paused) override
+    {
+        enabled[timer] = !paused;
+        log.push_back(std::string(timer == Timer::Timer1 ? "Timer1" : "Timer2") + (paused ? "=paused" : "=resumed"));
+    }
     void showInformation(std::string_view text) override { log.push_back("message " + std::string(text)); }
 
     std::string figures() const
@@ -105,15 +110,22 @@ private slots:
         QTest::addColumn<QString>("operation");
         QTest::addColumn<State>("to");
         QTest::addColumn<bool>("timersOn");
-        QTest::newRow("pause when idle: nothing") << State::Idle << "pause" << State::Idle << false;
-        QTest::newRow("pause when running") << State::Running << "pause" << State::Paused << false;
-        QTest::newRow("pause when paused: nothing") << State::Paused << "pause" << State::Paused << false;
-        QTest::newRow("pause after time-up: nothing") << State::Finished << "pause" << State::Finished << false;
-        QTest::newRow("continue when idle: nothing") << State::Idle << "resume" << State::Idle << false;
-        QTest::newRow("continue when running: nothing") << State::Running << "resume" << State::Running << true;
-        QTest::newRow("continue when paused") << State::Paused << "resume" << State::Running << true;
-        QTest::newRow("continue after time-up: nothing") << State::Finished << "resume" << State::Finished << false;
-        QTest::newRow("start when paused") << State::Paused << "start" << State::Running << true;
+        // What the timers are told: paused and resumed keep their place on their grids, where
+        // enabling would start new ones and lengthen the count.
+        QTest::addColumn<QString>("told");
+        const QString none;
+        const QString paused = "Timer1=paused Timer2=paused";
+        const QString resumed = "Timer1=resumed Timer2=resumed";
+        QTest::newRow("pause when idle: nothing") << State::Idle << "pause" << State::Idle << false << none;
+        QTest::newRow("pause when running") << State::Running << "pause" << State::Paused << false << paused;
+        QTest::newRow("pause when paused: nothing") << State::Paused << "pause" << State::Paused << false << none;
+        QTest::newRow("pause after time-up: nothing") << State::Finished << "pause" << State::Finished << false << none;
+        QTest::newRow("continue when idle: nothing") << State::Idle << "resume" << State::Idle << false << none;
+        QTest::newRow("continue when running: nothing") << State::Running << "resume" << State::Running << true << none;
+        QTest::newRow("continue when paused") << State::Paused << "resume" << State::Running << true << resumed;
+        QTest::newRow("continue after time-up: nothing")
+            << State::Finished << "resume" << State::Finished << false << none;
+        QTest::newRow("start when paused") << State::Paused << "start" << State::Running << true << resumed;
     }
     void pauseAndContinue()
     {
@@ -121,6 +133,7 @@ private slots:
         QFETCH(QString, operation);
         QFETCH(State, to);
         QFETCH(bool, timersOn);
+        QFETCH(QString, told);
         Clock clock;
         clock.reach(from);
         const std::string figures = clock.window.figures();
@@ -138,9 +151,10 @@ private slots:
         QCOMPARE(clock.countdown.f, f);
         QCOMPARE(clock.countdown.m, m);
         QCOMPARE(clock.countdown.hm, hm);
-        // Where nothing changes, nothing is touched.
-        if (from == to)
-            QVERIFY(clock.window.log.empty());
+        QStringList log;
+        for (const std::string& entry : clock.window.log)
+            log.append(QString::fromStdString(entry));
+        QCOMPARE(log.join(' '), told);
     }
 
     void pausesDoNotChangeHowLongACountIs()

@@ -22,6 +22,7 @@ public:
     void setCaption(countdown::Label, std::string_view) override {}
     void setTimerEnabled(countdown::Timer, bool) override {}
     void setTimerInterval(countdown::Timer, int) override {}
+    void setTimerPaused(countdown::Timer, bool) override {}
     void showInformation(std::string_view) override {}
 };
 

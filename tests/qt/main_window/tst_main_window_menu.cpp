@@ -297,6 +297,9 @@ private slots:
         QCOMPARE(form.menu().action(pause.id)->text(), QStringLiteral("继续"));
         QVERIFY(!form.Controls().timer("Timer1")->isEnabled());
         QVERIFY(!form.Controls().timer("Timer2")->isEnabled());
+        // Paused, not stopped: they go on with the time that was left to their next ticks.
+        QVERIFY(form.Controls().timer("Timer1")->isPaused());
+        QVERIFY(form.Controls().timer("Timer2")->isPaused());
         QCOMPARE(figures(form), QStringLiteral("9: 59: 00"));
         // Seen with no title bar too: Start reads 继续.
         QCOMPARE(form.Controls().widget<QPushButton>("Comok")->text(), QStringLiteral("继续"));

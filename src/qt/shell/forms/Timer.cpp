@@ -23,6 +23,15 @@ void Timer::setEnabled(bool enabled)
     arm();
 }
 
+void Timer::setPaused(bool paused)
+{
+    if (paused)
+        schedule_.pause(now());
+    else
+        schedule_.resume(now());
+    arm();
+}
+
 void Timer::setInterval(int milliseconds)
 {
     schedule_.setIntervalMs(milliseconds, now());

@@ -20,6 +20,9 @@ public:
 
     void setEnabled(bool enabled);
     bool isEnabled() const { return schedule_.enabled(); }
+    // Stops an enabled timer keeping the time left to its next tick, or goes on with it.
+    void setPaused(bool paused);
+    bool isPaused() const { return schedule_.paused(); }
 
     // Milliseconds; 0 never ticks. Changing it restarts an enabled timer.
     void setInterval(int milliseconds);

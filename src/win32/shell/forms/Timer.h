@@ -78,6 +78,8 @@ public:
 
     void setEnabled(bool enabled);
     bool enabled() const { return schedule_.enabled(); }
+    // Stops an enabled timer keeping the time left to its next tick, or goes on with it.
+    void setPaused(bool paused);
     void setInterval(int milliseconds);
     int interval() const;
 
