@@ -5,12 +5,14 @@
 #include "Dpi.h"
 #include "Fonts.h"
 #include "Form2.h"
+#include "Form2Description.h"
 #include "MessageLoop.h"
 #include "PictureRules.h"
 #include "ScreenPlacement.h"
 #include "Text.h"
 
 #include <commctrl.h>
+#include <windowsx.h>
 
 #include <algorithm>
 #include <atomic>
@@ -40,9 +42,12 @@ constexpr int kTimer1Index = 0;
 constexpr int kTimer2Index = 1;
 constexpr int kFrameIndex = 2;
 
-// Keyboard shortcuts of the main window.
-constexpr WORD kToggleFullScreen = 40001;
+// Posted once the window shows, to tell what could not be restored.
+constexpr UINT kShowStartMessages = WM_APP + 8;
+
+// Keyboard shortcuts of the main window besides the menu's.
 constexpr WORD kLeaveFullScreen = 40002;
+constexpr WORD kOpenMenu = 40003;
 
 // A label's STATIC child keeps its text for readers and leaves the drawing to its window.
 LRESULT CALLBACK SilentLabelProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
@@ -123,6 +128,26 @@ void keepCounting(bool counting)
     SetThreadPriority(GetCurrentThread(), counting ? THREAD_PRIORITY_ABOVE_NORMAL : THREAD_PRIORITY_NORMAL);
 }
 
+// The program's version as its version record has it: "1.0.0.31".
+std::string programVersion(HINSTANCE instance)
+{
+    const HRSRC found = FindResourceW(instance, MAKEINTRESOURCEW(VS_VERSION_INFO), RT_VERSION);
+    const HGLOBAL loaded = found ? LoadResource(instance, found) : nullptr;
+    const auto* data = loaded ? static_cast<const BYTE*>(LockResource(loaded)) : nullptr;
+    const DWORD size = found ? SizeofResource(instance, found) : 0;
+    // VS_VERSIONINFO: three WORDs and the key "VS_VERSION_INFO" with its null, then the fixed
+    // part on the next four-byte boundary.
+    constexpr size_t kFixedOffset = (3 * sizeof(WORD) + sizeof(L"VS_VERSION_INFO") + 3) / 4 * 4;
+    VS_FIXEDFILEINFO fixed{};
+    if (!data || size < kFixedOffset + sizeof(fixed))
+        return {};
+    std::memcpy(&fixed, data + kFixedOffset, sizeof(fixed));
+    if (fixed.dwSignature != 0xFEEF04BD)
+        return {};
+    return std::to_string(HIWORD(fixed.dwFileVersionMS)) + "." + std::to_string(LOWORD(fixed.dwFileVersionMS)) + "." +
+           std::to_string(HIWORD(fixed.dwFileVersionLS)) + "." + std::to_string(LOWORD(fixed.dwFileVersionLS));
+}
+
 bool intersects(const RECT& a, const RECT& b)
 {
     RECT overlap;
@@ -159,11 +184,13 @@ Form1::Form1(HINSTANCE instance) : instance_(instance)
                     work.left + (work.right - work.left - width) / 2, work.top + (work.bottom - work.top - height) / 2,
                     width, height, nullptr, nullptr, instance, this);
 
-    const ACCEL keys[] = {
-        {FVIRTKEY, VK_F11, kToggleFullScreen},
-        {FVIRTKEY, VK_ESCAPE, kLeaveFullScreen},
-    };
-    shortcuts_ = CreateAcceleratorTableW(const_cast<ACCEL*>(keys), int(std::size(keys)));
+    // The menu's shortcuts (F11 among them) with the menu closed, Esc, and Shift+F10 for the
+    // menu itself, which Windows' default handling gives but Wine's does not. The Menu key
+    // comes as WM_CONTEXTMENU from both.
+    std::vector<ACCEL> keys = MainWindowMenu::shortcutKeys();
+    keys.push_back({FVIRTKEY, VK_ESCAPE, kLeaveFullScreen});
+    keys.push_back({FVIRTKEY | FSHIFT, VK_F10, kOpenMenu});
+    shortcuts_ = CreateAcceleratorTableW(keys.data(), int(keys.size()));
 }
 
 Form1::~Form1()
@@ -185,6 +212,8 @@ void Form1::show(int showCommand)
         focused_ = controls_[size_t(order.front() - form1::kForm.controls.data())].hwnd;
         SetFocus(focused_);
     }
+    if (!startMessages_.empty())
+        PostMessageW(hwnd_, kShowStartMessages, 0, 0);
 }
 
 int Form1::run()
@@ -224,6 +253,8 @@ LRESULT Form1::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         timer2_.emplace(*timerThread_, kTimer2Index, countdown::missedTicks(Timer::Timer2));
         createControls();
         Form_Load();
+        menu_ = std::make_unique<MainWindowMenu>(hwnd_);
+        showState();
         return 0;
     case WM_SIZE:
         Form_Resize(LOWORD(lParam), HIWORD(lParam));
@@ -249,16 +280,21 @@ LRESULT Form1::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         Form_PrintClient(reinterpret_cast<HDC>(wParam));
         return 0;
     case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case kToggleFullScreen:
-            toggleFullScreen();
+        // From the right-click menu, a shortcut, or a control.
+        if (const main_menu::MenuItem* item = MainWindowMenu::itemFor(LOWORD(wParam)); item && HIWORD(wParam) <= 1) {
+            Menu_Click(*item);
             return 0;
-        case kLeaveFullScreen:
-            if (fullScreen_)
+        }
+        if (LOWORD(wParam) == kLeaveFullScreen && HIWORD(wParam) == 1) {
+            if (fullScreen_) {
                 leaveFullScreen();
+                showState();
+            }
             return 0;
-        default:
-            break;
+        }
+        if (LOWORD(wParam) == kOpenMenu && HIWORD(wParam) == 1) {
+            Form_ContextMenu(GetFocus(), -1);
+            return 0;
         }
         if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) >= kFirstControlId) {
             const size_t index = LOWORD(wParam) - kFirstControlId;
@@ -322,7 +358,31 @@ LRESULT Form1::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         // No screen saver while the count runs.
         if ((wParam & 0xFFF0) == SC_SCREENSAVE && countdown_.state() == countdown::State::Running)
             return 0;
+        // The menu's items in the system menu; a shortcut of an item there comes this way too.
+        if (const main_menu::MenuItem* item = MainWindowMenu::itemFor(int(wParam & 0xFFF0))) {
+            Menu_Click(*item);
+            return 0;
+        }
         break;
+    case WM_CONTEXTMENU:
+        // On the title bar Windows shows the system menu, which holds the same items.
+        if (lParam != -1 && DefWindowProcW(hwnd_, WM_NCHITTEST, 0, lParam) != HTCLIENT)
+            break;
+        Form_ContextMenu(reinterpret_cast<HWND>(wParam), lParam);
+        return 0;
+    case WM_INITMENU:
+    case WM_INITMENUPOPUP:
+        // Opened, or a shortcut looks up its item: both menus as things are now.
+        if (menu_)
+            menu_->update(situation());
+        break;
+    case kShowStartMessages: {
+        const std::vector<std::string> messages = std::move(startMessages_);
+        startMessages_.clear();
+        for (const std::string& message : messages)
+            warn(message);
+        return 0;
+    }
     case WM_DESTROY:
         // The timer thread posts to this window: it goes first, with the timers it serves.
         timer1_.reset();
@@ -414,11 +474,6 @@ void Form1::Form_Load()
     for (Label clock : {Label::Labfen, Label::Labmiao, Label::Labhm})
         setControlFont(label(clock), form1::kClockFontPoints);
     countdown_.Form_Load();
-#ifdef TIKORA_SHORT_COUNT_SECONDS
-    // Test build: the last seconds of the count only.
-    countdown_.f = 0;
-    countdown_.m = TIKORA_SHORT_COUNT_SECONDS;
-#endif
     RecordLayout();
 }
 
@@ -636,6 +691,8 @@ forms::Timer& Form1::timer(Timer which)
 void Form1::Comok_Click()
 {
     countdown_.Comok_Click();
+    // Start also goes on from a pause.
+    showState();
 }
 
 void Form1::Comgjsz_Click()
@@ -648,6 +705,9 @@ void Form1::Comgjsz_Click()
 void Form1::Timer1_Timer()
 {
     countdown_.Timer1_Timer();
+    // After time-up there is nothing to pause.
+    if (countdown_.state() == countdown::State::Finished)
+        showState();
 }
 
 void Form1::Timer2_Timer()
@@ -708,6 +768,8 @@ void Form1::setTitleCaption(const std::wstring& text)
     title.text = text;
     SetWindowTextW(title.hwnd, text.c_str());
     requestRepaint(title.rect);
+    remembered_.title = forms::narrow(text);
+    rememberChange();
 }
 
 forms::PixelSize Form1::pictureDisplaySize() const
@@ -852,6 +914,199 @@ void Form1::onDpiChanged(UINT dpi, const RECT& suggested)
     monitor_ = MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST);
     framePeriod_ = refreshPeriod(hwnd_);
     InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+std::string Form1::setBackground(const std::wstring& path)
+{
+    const std::string reason = loadBackground(path);
+    if (reason.empty()) {
+        remembered_.picture = forms::narrow(path);
+        rememberChange();
+    }
+    return reason;
+}
+
+void Form1::rememberWith(settings::Store& store)
+{
+    keeper_ = std::make_unique<settings::Keeper>(store);
+    const settings::Keeper::Restored restored = keeper_->restore();
+    remembered_ = restored.values;
+    if (!restored.message.empty())
+        startMessages_.push_back(restored.message);
+    const settings::Remembered& values = restored.values;
+    if (values.title) {
+        setTitleFontSize(form2::kTitleFontPoints);
+        setTitleCaption(forms::widen(*values.title));
+    }
+    if (values.picture) {
+        // A remembered picture that cannot be used leaves the built-in one, and stays
+        // remembered until the user picks another.
+        if (const std::string reason = loadBackground(forms::widen(*values.picture)); !reason.empty())
+            startMessages_.push_back(settings::rememberedPictureMessage(*values.picture, reason));
+    }
+    countdown_.setLength(values.lengthMinutes);
+    setAlwaysOnTop(values.alwaysOnTop);
+    showState();
+}
+
+void Form1::Form_ContextMenu(HWND from, LPARAM where)
+{
+    if (!menu_ || !IsWindowEnabled(hwnd_))
+        return;
+    POINT at{GET_X_LPARAM(where), GET_Y_LPARAM(where)};
+    if (where == -1) {
+        // From the keyboard (the Menu key, Shift+F10): at the control that has the focus, or
+        // at the top left of the window.
+        RECT r{};
+        if (from && from != hwnd_ && IsChild(hwnd_, from)) {
+            GetWindowRect(from, &r);
+        } else {
+            GetClientRect(hwnd_, &r);
+            MapWindowPoints(hwnd_, HWND_DESKTOP, reinterpret_cast<POINT*>(&r), 2);
+            r.right = r.left;
+            r.bottom = r.top;
+        }
+        at = {r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2};
+    }
+    menu_->update(situation());
+    menu_->popUp(at);
+}
+
+void Form1::Menu_Click(const main_menu::MenuItem& item)
+{
+    using main_menu::Command;
+    // A shortcut whose item is shown disabled does nothing, as the item would.
+    if (!main_menu::stateOf(item, situation()).enabled)
+        return;
+    switch (item.command) {
+    case Command::PauseContinue:
+        if (countdown_.state() == countdown::State::Paused)
+            countdown_.resume();
+        else
+            countdown_.pause();
+        break;
+    case Command::Restart:
+        restart();
+        break;
+    case Command::Length:
+        chooseLength(item.minutes);
+        break;
+    case Command::CustomLength:
+        chooseCustomLength();
+        break;
+    case Command::AlwaysOnTop:
+        setAlwaysOnTop(!isAlwaysOnTop());
+        rememberChange();
+        break;
+    case Command::FullScreen:
+        toggleFullScreen();
+        break;
+    case Command::Remember:
+        setRemembering(!(keeper_ && keeper_->isRemembering()));
+        break;
+    case Command::About:
+        showAbout();
+        break;
+    }
+    showState();
+}
+
+void Form1::restart()
+{
+    // A count under way is not reset by a stray click or key: the question comes first, while
+    // the count goes on behind it.
+    if (countdown_.isCounting() && !forms::askYesNo(hwnd_, main_menu::kRestartQuestion))
+        return;
+    countdown_.restart();
+}
+
+void Form1::chooseLength(int minutes)
+{
+    countdown_.setLength(minutes);
+    remembered_.lengthMinutes = minutes;
+    rememberChange();
+}
+
+void Form1::chooseCustomLength()
+{
+    std::optional<int> minutes;
+    const auto typed =
+        forms::askText(hwnd_, main_menu::kCustomLengthCaption, main_menu::kCustomLengthPrompt,
+                       std::to_wstring(countdown_.length()), [&](const std::wstring& text) {
+                           minutes = main_menu::parseMinutes(forms::narrow(text));
+                           return minutes ? std::string() : main_menu::lengthRefusal(countdown_.length());
+                       });
+    if (typed && minutes)
+        chooseLength(*minutes);
+}
+
+bool Form1::isAlwaysOnTop() const
+{
+    return (GetWindowLongPtrW(hwnd_, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+}
+
+void Form1::setAlwaysOnTop(bool on)
+{
+    remembered_.alwaysOnTop = on;
+    if (on != isAlwaysOnTop())
+        SetWindowPos(hwnd_, on ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void Form1::setRemembering(bool on)
+{
+    if (keeper_)
+        warn(keeper_->setRemembering(on, remembered_));
+}
+
+void Form1::showAbout()
+{
+    forms::showAbout(hwnd_, main_menu::kAboutCaption, main_menu::aboutText(programVersion(instance_)),
+                     main_menu::kLicence);
+}
+
+main_menu::Situation Form1::situation() const
+{
+    return {.state = countdown_.state(),
+            .lengthMinutes = countdown_.length(),
+            .alwaysOnTop = isAlwaysOnTop(),
+            .fullScreen = fullScreen_,
+            .remembering = keeper_ && keeper_->isRemembering(),
+            .canRemember = keeper_ != nullptr};
+}
+
+void Form1::showState()
+{
+    const bool paused = countdown_.state() == countdown::State::Paused;
+    std::wstring caption = forms::widen(form1::kForm.caption);
+    if (paused)
+        caption += forms::widen(form1::kPausedMark);
+    // Windows tells screen readers of the new name.
+    if (forms::windowText(hwnd_) != caption)
+        SetWindowTextW(hwnd_, caption.c_str());
+    // Seen with no title bar too, in full screen: Start reads 继续.
+    Control& start = control("Comok");
+    const std::wstring startText = forms::widen(paused ? form1::kContinueText : start.spec->text);
+    if (start.text != startText) {
+        start.text = startText;
+        SetWindowTextW(start.hwnd, startText.c_str());
+    }
+    if (menu_)
+        menu_->update(situation());
+}
+
+void Form1::rememberChange()
+{
+    if (keeper_)
+        warn(keeper_->changed(remembered_));
+}
+
+void Form1::warn(const std::string& message)
+{
+    if (message.empty())
+        return;
+    // Over the dialog that is open, if any.
+    HWND over = GetLastActivePopup(hwnd_);
+    forms::showWarning(over && IsWindowVisible(over) ? over : hwnd_, message);
 }
 
 } // namespace tikora

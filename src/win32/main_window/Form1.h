@@ -6,8 +6,11 @@
 #include "Fonts.h"
 #include "Form1Description.h"
 #include "Gdi.h"
+#include "MainMenu.h"
+#include "MainWindowMenu.h"
 #include "Pictures.h"
 #include "ProportionalLayout.h"
+#include "RememberedSettings.h"
 #include "Timer.h"
 
 #include <windows.h>
@@ -46,6 +49,16 @@ public:
     // this thread while the window goes on counting. Empty on success, otherwise why the file
     // could not be used, in Chinese; the picture the window had then stays.
     std::string loadBackground(const std::wstring& path);
+    // The background the settings dialog chooses: loaded as above, and remembered once shown.
+    std::string setBackground(const std::wstring& path);
+
+    // Restores what `store` keeps, if anything, and from then on saves there while remembering
+    // is on. Before the window is shown; without it the menu cannot turn remembering on. What
+    // could not be restored is told once the window shows.
+    void rememberWith(settings::Store& store);
+
+    // Test builds: every fresh count starts from these counters.
+    void setTrialCount(countdown::FreshCount start) { countdown_.setTrialCount(start); }
 
 private:
     struct Control {
@@ -70,6 +83,23 @@ private:
     void Timer1_Timer();
     void Timer2_Timer();
     void RecordLayout();
+
+    // The menu, around the design.
+    void Menu_Click(const main_menu::MenuItem& item);
+    void Form_ContextMenu(HWND from, LPARAM where);
+    void restart();
+    void chooseLength(int minutes);
+    void chooseCustomLength();
+    bool isAlwaysOnTop() const;
+    void setAlwaysOnTop(bool on);
+    void setRemembering(bool on);
+    void showAbout();
+    main_menu::Situation situation() const;
+    // The caption (marked while paused), Start's text and the menu's items as things are now.
+    void showState();
+    // Saves the settings if remembering is on and they changed.
+    void rememberChange();
+    void warn(const std::string& message);
 
     void createControls();
     void setControlFont(Control& control, double points);
@@ -127,6 +157,13 @@ private:
     HWND focused_ = nullptr;
     HACCEL shortcuts_ = nullptr;
     bool informationShown_ = false;
+
+    std::unique_ptr<MainWindowMenu> menu_;
+    std::unique_ptr<settings::Keeper> keeper_;
+    // The settings as they are now, whether or not they are remembered.
+    settings::Remembered remembered_;
+    // What to tell the user once the window shows.
+    std::vector<std::string> startMessages_;
 
     // Full screen: the frame style and placement to go back to, with the normal rectangle on the
     // screen, the work area and the dpi they belong to.

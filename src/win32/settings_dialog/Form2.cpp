@@ -278,7 +278,7 @@ void Form2::Comimg_Click()
     wjm = forms::choosePictureFile(hwnd_);
     // No clicks here while the picture is read; the main window goes on counting.
     EnableWindow(hwnd_, FALSE);
-    const std::string reason = mainWindow_.loadBackground(wjm);
+    const std::string reason = mainWindow_.setBackground(wjm);
     EnableWindow(hwnd_, TRUE);
     if (!reason.empty()) {
         // The background the user had stays.

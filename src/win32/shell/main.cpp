@@ -1,4 +1,5 @@
 #include "Form1.h"
+#include "SettingsFile.h"
 
 #include <commctrl.h>
 #include <objbase.h>
@@ -15,8 +16,16 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     int exitCode = 0;
     {
         tikora::Form1 form1(instance);
+#ifdef TIKORA_SHORT_COUNT_SECONDS
+        // Test build: every count is its last seconds only.
+        form1.setTrialCount({0, TIKORA_SHORT_COUNT_SECONDS});
+#endif
         // No window: the reason has been shown.
         if (form1.window()) {
+            // Read only to find whether the user asked for settings to be remembered.
+            tikora::SettingsFile settingsFile(tikora::SettingsFile::defaultPath());
+            if (!settingsFile.path().empty())
+                form1.rememberWith(settingsFile);
             form1.show(showCommand);
             exitCode = form1.run();
         } else {
