@@ -8,6 +8,12 @@
 //                 the font's lfHeight and lfWeight
 //   image         "W H" of a button's picture (an icon, a bitmap or an image list), or "none"
 //   print X Y     "R G B" of the client pixel X, Y as the window paints it into WM_PRINTCLIENT
+//   menu system   the window's system menu, one line an item, submenus after their item and
+//                 one level deeper: "LEVEL\tID\tFLAGS\tTEXT\tSHORTCUT\tX,Y,W,H", FLAGS a
+//                 comma-separated list of separator, submenu, disabled, checked, radio; the text
+//                 and the shortcut are the two parts of the item's text around its tab; the
+//                 item's rectangle on the screen while its menu is open, "-" otherwise
+//   menu popup    the same of the pop-up menu the window's thread has open, "! none" if none
 #include <windows.h>
 // After windows.h, which it needs.
 #include <commctrl.h>
@@ -89,8 +95,87 @@ std::wstring Print(HWND hwnd, int x, int y)
            std::to_wstring(GetBValue(pixel));
 }
 
+void ListMenu(HMENU menu, int level, std::wstring& out)
+{
+    const int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+        wchar_t text[256] = {};
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof(info);
+        info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_SUBMENU | MIIM_STRING;
+        info.dwTypeData = text;
+        info.cch = 255;
+        if (!GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info))
+            continue;
+        std::wstring flags;
+        const auto flag = [&flags](bool on, const wchar_t* name) {
+            if (on)
+                flags += (flags.empty() ? L"" : L",") + std::wstring(name);
+        };
+        flag(info.fType & MFT_SEPARATOR, L"separator");
+        flag(info.hSubMenu != nullptr, L"submenu");
+        flag(info.fState & MFS_DISABLED, L"disabled");
+        flag(info.fState & MFS_CHECKED, L"checked");
+        flag(info.fType & MFT_RADIOCHECK, L"radio");
+        std::wstring label = text;
+        std::wstring shortcut;
+        if (const size_t tab = label.find(L'\t'); tab != std::wstring::npos) {
+            shortcut = label.substr(tab + 1);
+            label.resize(tab);
+        }
+        // Where the item is on the screen while its menu is open.
+        RECT rect{};
+        std::wstring where = L"-";
+        if (GetMenuItemRect(nullptr, menu, static_cast<UINT>(i), &rect))
+            where = std::to_wstring(rect.left) + L"," + std::to_wstring(rect.top) + L"," +
+                    std::to_wstring(rect.right - rect.left) + L"," + std::to_wstring(rect.bottom - rect.top);
+        if (!out.empty())
+            out += L"\n";
+        out += std::to_wstring(level) + L"\t" + std::to_wstring(info.wID) + L"\t" + flags + L"\t" + label + L"\t" +
+               shortcut + L"\t" + where;
+        if (info.hSubMenu)
+            ListMenu(info.hSubMenu, level + 1, out);
+    }
+}
+
+BOOL CALLBACK FindPopupMenu(HWND hwnd, LPARAM data)
+{
+    wchar_t name[16] = {};
+    GetClassNameW(hwnd, name, 16);
+    if (std::wcscmp(name, L"#32768") != 0 || !IsWindowVisible(hwnd))
+        return TRUE;
+    // Listed top first: the open submenus come before the menu they were opened from, which
+    // is the last one found.
+    if (GetWindowThreadProcessId(hwnd, nullptr) == GetCurrentThreadId())
+        *reinterpret_cast<HWND*>(data) = hwnd;
+    return TRUE;
+}
+
+std::wstring Menu(HWND hwnd, const std::wstring& which)
+{
+    HMENU menu = nullptr;
+    if (which == L"system") {
+        menu = GetSystemMenu(hwnd, FALSE);
+    } else if (which == L"popup") {
+        HWND popup = nullptr;
+        EnumWindows(FindPopupMenu, reinterpret_cast<LPARAM>(&popup));
+        if (!popup)
+            return L"! none";
+        menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+    } else {
+        return L"! unknown menu " + which;
+    }
+    if (!menu)
+        return L"! none";
+    std::wstring out;
+    ListMenu(menu, 0, out);
+    return out;
+}
+
 std::wstring Answer(HWND hwnd, const std::wstring& request)
 {
+    if (request.rfind(L"menu ", 0) == 0)
+        return Menu(hwnd, request.substr(5));
     if (request == L"font")
         return Font(hwnd);
     if (request == L"image")

@@ -45,6 +45,13 @@
 //   destroy HWND            destroys a window the probe made
 //   run COMMAND LINE        runs the command line exactly as written and waits for it to end:
 //                           its exit code
+//   post HWND MSG WP LP     posts a message (numbers, 0x for hexadecimal), as a menu posts its
+//                           WM_COMMAND: a modal window it opens does not block the probe
+//   keys HWND VK...         brings HWND's top-level window to the front and presses the keys
+//                           together as real keyboard input (a chord such as Ctrl+P: each key
+//                           down in order, then up in reverse)
+//   rmouse X Y              a right click at X, Y on the screen, as real mouse input
+//   exstyle HWND            the window's extended style, hexadecimal
 //   quit
 #include <windows.h>
 // After windows.h, which it needs.
@@ -115,16 +122,22 @@ HWND ParseHwnd(const std::string& text)
 // Another process's window text; a window that does not answer in time reads as "?".
 std::wstring TextOf(HWND hwnd)
 {
-    DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kSendTimeoutMs, &length))
-        return L"?";
-    std::wstring text(length + 1, L'\0');
-    DWORD_PTR copied = 0;
-    if (!SendMessageTimeoutW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG,
-                             kSendTimeoutMs, &copied))
-        return L"?";
-    text.resize(copied);
-    return text;
+    for (;;) {
+        DWORD_PTR length = 0;
+        if (!SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kSendTimeoutMs, &length))
+            return L"?";
+        // Room for one character more than the length: a text that filled it grew between the
+        // two messages, and is read again rather than cut short.
+        std::wstring text(length + 2, L'\0');
+        DWORD_PTR copied = 0;
+        if (!SendMessageTimeoutW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG,
+                                 kSendTimeoutMs, &copied))
+            return L"?";
+        if (copied < text.size() - 1) {
+            text.resize(copied);
+            return text;
+        }
+    }
 }
 
 std::wstring ClassOf(HWND hwnd)
@@ -260,7 +273,29 @@ bool TypeKey(HWND hwnd, WORD vk, std::string& error)
     return true;
 }
 
-bool Click(int x, int y, std::string& error)
+bool PressKeys(HWND hwnd, const std::vector<std::string>& keys, std::string& error)
+{
+    SetForegroundWindow(GetAncestor(hwnd, GA_ROOT));
+    std::vector<INPUT> inputs;
+    for (const std::string& key : keys) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = static_cast<WORD>(std::strtoul(key.c_str(), nullptr, 0));
+        inputs.push_back(input);
+    }
+    for (size_t i = keys.size(); i-- > 0;) {
+        INPUT input = inputs[i];
+        input.ki.dwFlags = KEYEVENTF_KEYUP;
+        inputs.push_back(input);
+    }
+    if (SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) != inputs.size()) {
+        error = "SendInput failed";
+        return false;
+    }
+    return true;
+}
+
+bool Click(int x, int y, std::string& error, bool right = false)
 {
     if (!SetCursorPos(x, y)) {
         error = "SetCursorPos failed";
@@ -268,9 +303,9 @@ bool Click(int x, int y, std::string& error)
     }
     INPUT inputs[2] = {};
     inputs[0].type = INPUT_MOUSE;
-    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    inputs[0].mi.dwFlags = right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN;
     inputs[1].type = INPUT_MOUSE;
-    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    inputs[1].mi.dwFlags = right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP;
     if (SendInput(2, inputs, sizeof(INPUT)) != 2) {
         error = "SendInput failed";
         return false;
@@ -561,6 +596,8 @@ bool Run(const Words& words, std::string& error)
         return MakeHungWindow(w[1], error);
     if (command == "run")
         return RunAndWait(words.rest(1), error);
+    if (command == "rmouse" && need(2))
+        return Click(std::atoi(w[1].c_str()), std::atoi(w[2].c_str()), error, true);
     const HWND hwnd = ParseHwnd(w[1]);
     if (command != "reg" && !IsWindow(hwnd)) {
         error = "no such window " + w[1];
@@ -644,6 +681,23 @@ bool Run(const Words& words, std::string& error)
             return false;
         }
         Write(std::to_string(result));
+        return true;
+    }
+    if (command == "post" && need(4)) {
+        const auto number = [&](size_t i) { return std::strtoull(w[i].c_str(), nullptr, 0); };
+        if (!PostMessageW(hwnd, static_cast<UINT>(number(2)), static_cast<WPARAM>(number(3)),
+                          static_cast<LPARAM>(number(4)))) {
+            error = "PostMessage failed";
+            return false;
+        }
+        return true;
+    }
+    if (command == "keys" && need(2))
+        return PressKeys(hwnd, std::vector<std::string>(w.begin() + 2, w.end()), error);
+    if (command == "exstyle") {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%lx", static_cast<unsigned long>(GetWindowLongW(hwnd, GWL_EXSTYLE)));
+        Write(buffer);
         return true;
     }
     if (command == "ticks" && need(3))
