@@ -17,7 +17,7 @@ READY = ["10:", "00:", "00"]
 SECONDS = ["3:", "2:", "1:", "00 :"]
 ZEROS = ["00 :", "00 :", "00"]
 # Into the second when the pause comes, and how long it lasts.
-PAUSED_INTO_MS = 600
+PAUSED_INTO_MS = 400
 PAUSE_MS = 1500
 
 
@@ -74,7 +74,8 @@ def body(options):
         check(second[:3] == first[:3], f"round 2 showed {second[:3]}, round 1 {first[:3]}")
         ok(f"round 2 as round 1: {second[0]} at {[round(t) for t in second[3]]} ms, the same zeros and message")
 
-        # A third round, paused into its first second.
+        # A third round, paused into its first second. The times are taken when the title bar
+        # shows the pause and its end, which the program changes as it pauses and goes on.
         ctrl(s, clock.hwnd, "R")
         check(wait_until(lambda: clock.figures() == READY, 15, interval=0.05), "no starting figures for round 3")
         s.probe.ask("click", clock.start)
@@ -82,20 +83,22 @@ def body(options):
         ticked = time.monotonic()
         time.sleep(PAUSED_INTO_MS / 1000)
         ctrl(s, clock.hwnd, "P")
-        check(wait_until(lambda: s.window(clock.hwnd).caption == PAUSED_CAPTION, 10, interval=0.01),
+        check(wait_until(lambda: s.window(clock.hwnd).caption == PAUSED_CAPTION, 10, interval=0.002),
               "round 3 did not pause")
         paused_into = (time.monotonic() - ticked) * 1000
-        check(s.text(clock.miao) == "3:", f"the next second came before the pause took hold ({paused_into:.0f} ms)")
+        check(s.text(clock.miao) == "3:", f"the pause took hold {paused_into:.0f} ms into the second, after its end")
         time.sleep(PAUSE_MS / 1000)
         check(s.text(clock.miao) == "3:", "the seconds moved while paused")
-        resumed = time.monotonic()
         ctrl(s, clock.hwnd, "P")
-        check(wait_until(lambda: s.text(clock.miao) == "2:", 10, interval=0.002), "round 3 did not go on")
+        check(wait_until(lambda: s.window(clock.hwnd).caption == MAIN_CAPTION, 10, interval=0.002),
+              "round 3 did not go on")
+        resumed = time.monotonic()
+        check(wait_until(lambda: s.text(clock.miao) == "2:", 10, interval=0.002), "round 3 stood still")
         next_in = (time.monotonic() - resumed) * 1000
-        # A whole second would be 1000 ms; what was left is about 400 ms.
-        check(next_in < 1000 - PAUSED_INTO_MS / 2,
-              f"after 继续 the next second came {next_in:.0f} ms later, with about {1000 - paused_into:.0f} ms "
-              "of it left at the pause")
+        # What was left of the second is 1000 - paused_into ms; a whole second would be 1000.
+        check(next_in < 1000 - paused_into / 2,
+              f"after 继续 the next second came {next_in:.0f} ms later, with {1000 - paused_into:.0f} ms of it "
+              "left at the pause")
         box = wait_box(s, "round 3: time-up", timeout=30)
         s.probe.ask("click", box.button(IDOK).hwnd)
         s.wait_gone(box.hwnd, "round 3: the time-up message")
