@@ -3,7 +3,9 @@
 Linux loader's tests: good ones of every kind (a GIF's first frame on its logical screen, BMP
 colour masks of any width, a PNG with a text chunk that would inflate to 100 MB, a 6000 x 4000
 noisy photo, a 50-megapixel phone photo), damaged ones that a decoder would fill with grey,
-kinds no decoder here reads, and a file another program holds open.
+kinds no decoder here reads, and a file another program holds open. JPEGs are also loaded
+through a stand-in for a decoder that reduces while decoding, as Windows' own does and Wine's
+does not, which holds the loader to that interface's contract and tells what it was asked.
 
 The fixtures are written by write-picture-fixtures (the Linux tests' fixture code), loaded by
 tikora-picture-check.exe (the Windows program's loader, WIC underneath) in the test run's
@@ -22,10 +24,29 @@ def extra(parser):
     parser.add_argument("--fixture-writer", required=True)
 
 
+# How far a quarter's mean colour may be from the original's, per channel: JPEG's losses.
+QUARTER_TOLERANCE = 6
+
+
+def near(got, want):
+    return all(abs((int(got, 16) >> shift & 0xFF) - (int(want, 16) >> shift & 0xFF)) <= QUARTER_TOLERANCE
+               for shift in (0, 8, 16))
+
+
+def field(answer, label):
+    """The answer's field that starts with `label` (such as "decoder: "), without it; or None."""
+    return next((f[len(label):] for f in answer if f.startswith(label)), None)
+
+
 def matches(expected, answer):
     """Whether one answer (fields after the name) is what `expected` says: "size W H", then
-    perhaps the colours (RRGGBB) at the centre, top-left and bottom-right corner; "reason TEXT";
-    or "either" and two of those."""
+    perhaps the colours (RRGGBB) at the centre, top-left and bottom-right corner, then perhaps
+    "quarters" and the mean colours of the four quarters; "reason TEXT"; or "either" and two
+    of those. Any of them may end with a tab and "decoder " and the copies a reducing decoder
+    must have been asked for, with no breach of its contract."""
+    expected, _, copies = expected.partition("\tdecoder ")
+    if copies and field(answer, "decoder: ") != copies:
+        return False
     kind, rest = re.split(r"[ \t]", expected, maxsplit=1)
     if kind == "either":
         return any(matches(e, answer) for e in rest.split("\t"))
@@ -34,10 +55,16 @@ def matches(expected, answer):
     if answer[0] != "ok":
         return False
     width, height, *pixels = rest.split()
+    quarters = []
+    if "quarters" in pixels:
+        at = pixels.index("quarters")
+        pixels, quarters = pixels[:at], pixels[at + 1:]
     if (int(answer[1]), int(answer[2])) != (int(width), int(height)):
         return False
     # The colours at the centre, the top-left and the bottom-right corner, where given.
-    return all(int(got, 16) & 0xFFFFFF == int(want, 16) for got, want in zip(answer[3:6], pixels))
+    if not all(int(got, 16) & 0xFFFFFF == int(want, 16) for got, want in zip(answer[3:6], pixels)):
+        return False
+    return all(near(got, want) for got, want in zip(answer[6:10], quarters))
 
 
 def body(options):

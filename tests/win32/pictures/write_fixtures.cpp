@@ -4,18 +4,23 @@
 //   write-picture-fixtures DIRECTORY WINE_DIRECTORY
 //
 // DIRECTORY/manifest.txt holds, per case, the name, the file as Wine names it (under
-// WINE_DIRECTORY), the display size, and "lock" for a file another program holds open or
-// "limit=MS" for a load given a time limit of its own;
+// WINE_DIRECTORY), the display size, and "lock" for a file another program holds open,
+// "limit=MS" for a load given a time limit of its own, or "decoder=HOW" for a JPEG decoded by
+// a decoder that reduces while decoding (picture_check.cpp);
 // DIRECTORY/expected.txt holds, per case, the name and what must come of it: "size W H" (the
 // picture at that size), perhaps followed by the colours (RRGGBB) at its centre, top-left and
-// bottom-right corner; "reason TEXT" (refused with a reason that contains TEXT); or "either"
-// followed by two of those, tab-separated.
+// bottom-right corner, and by "quarters" and the mean colours of its four quarters (top-left,
+// top-right, bottom-left, bottom-right; JPEG's losses allowed for); "reason TEXT" (refused
+// with a reason that contains TEXT); or "either" followed by two of those, tab-separated. A
+// case with a reducing decoder adds a tab and "decoder " with the copies it must have been
+// asked for and nothing else (ReducingDecoder.h).
 #include "PictureFixtures.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTextStream>
+#include <QTransform>
 
 #include <cstdio>
 #include <functional>
@@ -30,7 +35,7 @@ struct Case {
     QSize display;
     QString expected;
     std::function<QByteArray()> make;
-    QString option; // "lock", or "limit=MS"
+    QString option; // "lock", "limit=MS" or "decoder=HOW"
 };
 
 QByteArray pngWithChunk(const QByteArray& png, const char* type, const QByteArray& data)
@@ -43,6 +48,32 @@ QByteArray pngWithChunk(const QByteArray& png, const char* type, const QByteArra
         chunk.append(char(length >> (8 * i)));
     chunk += QByteArray(type, 4) + data + QByteArray(4, '\0');
     return png.left(33) + chunk + png.mid(33);
+}
+
+// The mean colours of the four quarters of `image`, as the expectation's "quarters" gives them.
+QString quarters(const QImage& image)
+{
+    const int w = image.width();
+    const int h = image.height();
+    QString text = QStringLiteral("quarters");
+    for (const QRect& quarter : {QRect(0, 0, w / 2, h / 2), QRect(w / 2, 0, w - w / 2, h / 2),
+                                 QRect(0, h / 2, w / 2, h - h / 2), QRect(w / 2, h / 2, w - w / 2, h - h / 2)}) {
+        quint64 sums[3] = {};
+        for (int y = quarter.top(); y <= quarter.bottom(); ++y) {
+            const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = quarter.left(); x <= quarter.right(); ++x) {
+                sums[0] += quint64(qRed(line[x]));
+                sums[1] += quint64(qGreen(line[x]));
+                sums[2] += quint64(qBlue(line[x]));
+            }
+        }
+        const quint64 n = quint64(quarter.width()) * quint64(quarter.height());
+        text += QStringLiteral(" %1%2%3")
+                    .arg(uint((sums[0] + n / 2) / n), 2, 16, QChar('0'))
+                    .arg(uint((sums[1] + n / 2) / n), 2, 16, QChar('0'))
+                    .arg(uint((sums[2] + n / 2) / n), 2, 16, QChar('0'));
+    }
+    return text;
 }
 
 } // namespace
@@ -67,6 +98,22 @@ int main(int argc, char** argv)
     red.fill(qRgb(255, 0, 0));
     QImage redWide(3000, 2000, QImage::Format_RGB32);
     redWide.fill(qRgb(255, 0, 0));
+
+    // Photos for a decoder that reduces while decoding, and what their quarters look like.
+    QByteArray phone;
+    QString phoneQuarters;
+    {
+        const QImage image = fixtures::photoLike({8160, 6120});
+        phone = fixtures::encode(image, "jpeg", 92);
+        phoneQuarters = quarters(image);
+    }
+    const QImage photo = fixtures::photoLike({4000, 3000}, 2);
+    const QByteArray photoJpeg = fixtures::encode(photo, "jpeg", 92);
+    const QString photoQuarters = quarters(photo);
+    const QImage grey = photo.convertToFormat(QImage::Format_Grayscale8);
+    const QImage odd = fixtures::photoLike({4004, 3004}, 3);
+    const QByteArray oddJpeg = fixtures::encode(odd, "jpeg", 92);
+    const QString oddQuarters = quarters(odd);
 
     const std::vector<Case> cases{
         // Loaded
@@ -138,9 +185,74 @@ int main(int argc, char** argv)
          "phone.jpg",
          {1920, 1080},
          "either\tsize 1920 1440\treason 图片太大（8160 × 6120 像素）",
-         [&] {
-             return fixtures::encode(fixtures::photoLike({8160, 6120}), "jpeg", 92);
-         }},
+         [&] { return phone; }},
+        // Through a JPEG decoder that reduces while decoding, as Windows' own does: the
+        // smallest of its sizes that covers the display, in its own pixel format, then
+        // reduced, converted and turned by the loader.
+        {"reducing decoder: phone photo 8160 × 6120",
+         "phone.jpg",
+         {1920, 1080},
+         "size 1920 1440 " + phoneQuarters + "\tdecoder 2040x1530 24bppBGR",
+         [&] { return phone; },
+         "decoder=up"},
+        {"reducing decoder: photo to a quarter",
+         "photo.jpg",
+         {1000, 750},
+         "size 1000 750 " + photoQuarters + "\tdecoder 1000x750 24bppBGR",
+         [&] { return photoJpeg; },
+         "decoder=up"},
+        {"reducing decoder rounding down: photo to a quarter",
+         "photo.jpg",
+         {1000, 750},
+         "size 1000 750 " + photoQuarters + "\tdecoder 1000x750 24bppBGR",
+         [&] { return photoJpeg; },
+         "decoder=down"},
+        {"reducing decoder: progressive photo",
+         "progressive-photo.jpg",
+         {1000, 750},
+         "size 1000 750 " + photoQuarters + "\tdecoder 1000x750 24bppBGR",
+         [&] { return fixtures::progressiveJpeg(photo); },
+         "decoder=up"},
+        {"reducing decoder: greyscale photo",
+         "grey.jpg",
+         {1000, 750},
+         "size 1000 750 " + quarters(grey.convertToFormat(QImage::Format_RGB32)) + "\tdecoder 1000x750 8bppGray",
+         [&] { return fixtures::encodeJpeg(grey, {}, 0, 92); },
+         "decoder=up"},
+        // Turned after the reduction, which is asked for in the file's own orientation.
+        {"reducing decoder: photo turned a quarter clockwise",
+         "turned.jpg",
+         {750, 1000},
+         "size 750 1000 " + quarters(photo.transformed(QTransform().rotate(90))) + "\tdecoder 1000x750 24bppBGR",
+         [&] { return fixtures::withExifOrientation(photoJpeg, 6); },
+         "decoder=up"},
+        // 4004 × 3004: its eighth is 501 × 376 to libjpeg, 500 × 375 to a decoder that
+        // truncates, and either covers 480 × 361.
+        {"reducing decoder: odd size to an eighth",
+         "odd.jpg",
+         {480, 360},
+         "size 480 361 " + oddQuarters + "\tdecoder 501x376 24bppBGR",
+         [&] { return oddJpeg; },
+         "decoder=up"},
+        {"reducing decoder truncating, rounding down: odd size to an eighth",
+         "odd.jpg",
+         {480, 360},
+         "size 480 361 " + oddQuarters + "\tdecoder 500x375 24bppBGR",
+         [&] { return oddJpeg; },
+         "decoder=down,truncates"},
+        // Nothing smaller than the picture covers more than half of it: the frame as it is.
+        {"reducing decoder: display over half the photo",
+         "photo.jpg",
+         {2400, 1800},
+         "size 2400 1800 " + photoQuarters + "\tdecoder none",
+         [&] { return photoJpeg; },
+         "decoder=up"},
+        {"reducing decoder failing on damaged data",
+         "photo.jpg",
+         {1000, 750},
+         damaged + "\tdecoder 1000x750 24bppBGR: failed",
+         [&] { return photoJpeg; },
+         "decoder=up,fails"},
         // Refused
         {"JPEG, big frame with a tiny body",
          "tiny-body.jpg",

@@ -3,22 +3,12 @@
 #include "PictureRules.h"
 #include "Text.h"
 
+// Defines the GUIDs that wincodec.h declares.
 #include <initguid.h>
-#include <wincodec.h>
-#include <wrl/client.h>
+// After initguid.h.
+#include "PicturesWic.h"
 
-// The decoder's own reduction, which MinGW's headers leave out.
-MIDL_INTERFACE("3b16811b-6a43-4ec9-b713-3d5a0c13b940")
-IWICBitmapSourceTransform : public IUnknown
-{
-    virtual HRESULT STDMETHODCALLTYPE CopyPixels(const WICRect* rect, UINT width, UINT height,
-                                                 WICPixelFormatGUID* format, WICBitmapTransformOptions transform,
-                                                 UINT stride, UINT size, BYTE* buffer) = 0;
-    virtual HRESULT STDMETHODCALLTYPE GetClosestSize(UINT * width, UINT * height) = 0;
-    virtual HRESULT STDMETHODCALLTYPE GetClosestPixelFormat(WICPixelFormatGUID * format) = 0;
-    virtual HRESULT STDMETHODCALLTYPE DoesSupportTransform(WICBitmapTransformOptions transform, BOOL * supported) = 0;
-};
-__CRT_UUID_DECL(IWICBitmapSourceTransform, 0x3b16811b, 0x6a43, 0x4ec9, 0xb7, 0x13, 0x3d, 0x5a, 0x0c, 0x13, 0xb9, 0x40)
+#include <wrl/client.h>
 
 #include <algorithm>
 #include <array>
@@ -426,7 +416,17 @@ LoadedPicture finish(std::optional<Picture> picture, Stop& stop, int orientation
 
 } // namespace
 
-LoadedPicture LoadPicture(const std::wstring& path, PixelSize display, const LoadControl& control)
+bool FrameSource::jpegReduces(IWICImagingFactory& factory)
+{
+    return jpegDecoderScales(factory);
+}
+
+HRESULT FrameSource::firstFrame(IWICBitmapDecoder& decoder, IWICBitmapFrameDecode** frame)
+{
+    return decoder.GetFrame(0, frame);
+}
+
+LoadedPicture LoadPicture(const std::wstring& path, PixelSize display, const LoadControl& control, FrameSource* frames)
 {
     if (path.empty())
         return {}; // the file dialog was cancelled: no background picture
@@ -470,10 +470,11 @@ LoadedPicture LoadPicture(const std::wstring& path, PixelSize display, const Loa
         done += read;
     }
     bytes.resize(done);
-    return decodeBytes(bytes, display, control);
+    return decodeBytes(bytes, display, control, frames);
 }
 
-LoadedPicture decodeBytes(std::span<const std::uint8_t> bytes, PixelSize display, const LoadControl& control)
+LoadedPicture decodeBytes(std::span<const std::uint8_t> bytes, PixelSize display, const LoadControl& control,
+                          FrameSource* framesGiven)
 {
     if (bytes.empty())
         return failure(reason::emptyFile());
@@ -525,10 +526,12 @@ LoadedPicture decodeBytes(std::span<const std::uint8_t> bytes, PixelSize display
     const ComPtr<IWICImagingFactory> factory = makeFactory();
     if (!factory)
         return failure(reason::unknown());
+    FrameSource systemFrames;
+    FrameSource& frames = framesGiven ? *framesGiven : systemFrames;
     // A decoder that cannot reduce keeps the whole picture, from the moment it is opened on
     // some systems (Wine decodes it there): counted before it is opened.
     const bool reducing = out.width < header->size.width || out.height < header->size.height;
-    if (!(format == pictures::Format::Jpeg && reducing && jpegDecoderScales(*factory.Get())) &&
+    if (!(format == pictures::Format::Jpeg && reducing && frames.jpegReduces(*factory.Get())) &&
         bytes.size() + part.size() + header->jpeg.coefficientBytes + outBytes +
                 pictureBytes(header->size.width, header->size.height, keptBits(*header)) >
             pictures::kMaxDecodedBytes)
@@ -543,7 +546,7 @@ LoadedPicture decodeBytes(std::span<const std::uint8_t> bytes, PixelSize display
     if (FAILED(decoder->GetContainerFormat(&container)) || !isAcceptedFormat(container))
         return failure(reason::notAPicture());
     ComPtr<IWICBitmapFrameDecode> frame;
-    if (FAILED(decoder->GetFrame(0, &frame)))
+    if (FAILED(frames.firstFrame(*decoder.Get(), &frame)) || !frame)
         return failure(stop.stopped() ? stop.why() : reason::damaged());
     UINT width = 0;
     UINT height = 0;

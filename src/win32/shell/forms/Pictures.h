@@ -38,15 +38,20 @@ struct LoadControl {
     const std::atomic<bool>* cancelled = nullptr;
 };
 
+class FrameSource; // PicturesWic.h
+
 // Reads a JPEG, BMP, GIF or PNG file for display at about `display` pixels: decoded with WIC
 // (large JPEGs at a reduced size by the decoder itself where it can), reduced to the smallest
 // size that still covers the display, turned as its orientation tag says and laid over white
 // (the window's back colour). Only regular files are opened. Safe to call from any thread. An
-// empty path gives an empty picture.
-LoadedPicture LoadPicture(const std::wstring& path, PixelSize display, const LoadControl& control = {});
+// empty path gives an empty picture. The frames come from the system's decoders unless
+// `frames` says otherwise.
+LoadedPicture LoadPicture(const std::wstring& path, PixelSize display, const LoadControl& control = {},
+                          FrameSource* frames = nullptr);
 
 // The decoding part of LoadPicture, from the file's bytes.
-LoadedPicture decodeBytes(std::span<const std::uint8_t> bytes, PixelSize display, const LoadControl& control = {});
+LoadedPicture decodeBytes(std::span<const std::uint8_t> bytes, PixelSize display, const LoadControl& control = {},
+                          FrameSource* frames = nullptr);
 
 // A picture built into the program file (raw data resource `id`), at its own size; transparent
 // pixels are kept for icons.
