@@ -24,6 +24,8 @@
 
 #include <cstdio>
 #include <functional>
+// After cstdio, which it needs.
+#include <jpeglib.h>
 
 namespace fixtures = tikora::fixtures;
 
@@ -74,6 +76,46 @@ QString quarters(const QImage& image)
                     .arg(uint((sums[2] + n / 2) / n), 2, 16, QChar('0'));
     }
     return text;
+}
+
+// `image` as a CMYK JPEG the way print work is saved (an Adobe marker, the inks stored
+// inverted as Photoshop writes them): cyan, magenta and yellow the complements of red, green
+// and blue, no black, so that it shows the same colours.
+QByteArray cmykJpeg(const QImage& source)
+{
+    const QImage image = source.convertToFormat(QImage::Format_RGB32);
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = JDIMENSION(image.width());
+    info.image_height = JDIMENSION(image.height());
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info); // writes the Adobe marker for CMYK
+    jpeg_set_quality(&info, 92, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(size_t(image.width()) * 4);
+    while (info.next_scanline < info.image_height) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(int(info.next_scanline)));
+        for (int x = 0; x < image.width(); ++x) {
+            // Inverted inks: 255 - (255 - red) and so on, 255 - 0 for black.
+            row[size_t(x) * 4] = JSAMPLE(qRed(line[x]));
+            row[size_t(x) * 4 + 1] = JSAMPLE(qGreen(line[x]));
+            row[size_t(x) * 4 + 2] = JSAMPLE(qBlue(line[x]));
+            row[size_t(x) * 4 + 3] = 255;
+        }
+        JSAMPROW rows = row.data();
+        jpeg_write_scanlines(&info, &rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    const QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
+    free(out); // NOLINT: jpeg_mem_dest's buffer is malloc'd
+    return bytes;
 }
 
 } // namespace
@@ -219,6 +261,13 @@ int main(int argc, char** argv)
          "size 1000 750 " + quarters(grey.convertToFormat(QImage::Format_RGB32)) + "\tdecoder 1000x750 8bppGray",
          [&] { return fixtures::encodeJpeg(grey, {}, 0, 92); },
          "decoder=up"},
+        // Its own CMYK, converted by WIC as a frame's would be.
+        {"reducing decoder: CMYK photo",
+         "cmyk.jpg",
+         {1000, 750},
+         "size 1000 750 " + photoQuarters + "\tdecoder 1000x750 32bppCMYK",
+         [&] { return cmykJpeg(photo); },
+         "decoder=up"},
         // Turned after the reduction, which is asked for in the file's own orientation.
         {"reducing decoder: photo turned a quarter clockwise",
          "turned.jpg",
@@ -234,6 +283,12 @@ int main(int argc, char** argv)
          "size 480 361 " + oddQuarters + "\tdecoder 501x376 24bppBGR",
          [&] { return oddJpeg; },
          "decoder=up"},
+        {"reducing decoder truncating, rounding up: odd size to an eighth",
+         "odd.jpg",
+         {480, 360},
+         "size 480 361 " + oddQuarters + "\tdecoder 500x375 24bppBGR",
+         [&] { return oddJpeg; },
+         "decoder=up,truncates"},
         {"reducing decoder truncating, rounding down: odd size to an eighth",
          "odd.jpg",
          {480, 360},
@@ -253,6 +308,12 @@ int main(int argc, char** argv)
          damaged + "\tdecoder 1000x750 24bppBGR: failed",
          [&] { return photoJpeg; },
          "decoder=up,fails"},
+        {"reducing decoder out of memory",
+         "photo.jpg",
+         {1000, 750},
+         "reason 图片太大（4000 × 3000 像素）\tdecoder 1000x750 24bppBGR: failed",
+         [&] { return photoJpeg; },
+         "decoder=up,out-of-memory"},
         // Refused
         {"JPEG, big frame with a tiny body",
          "tiny-body.jpg",

@@ -345,22 +345,6 @@ std::uint32_t gifBackground(std::span<const std::uint8_t> b, const pictures::Hea
     return 0xFF000000u | std::uint32_t(c[0]) << 16 | std::uint32_t(c[1]) << 8 | c[2];
 }
 
-// Rows [y0, y1) of 32-bit pixels copied out of a decoded `source` in another layout.
-void toBgra(const std::uint8_t* source, int width, int bits, std::uint32_t* out)
-{
-    for (int x = 0; x < width; ++x) {
-        if (bits == 24) {
-            const std::uint8_t* p = source + 3 * size_t(x);
-            out[x] = 0xFF000000u | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
-        } else if (bits == 8) {
-            const std::uint32_t g = source[x];
-            out[x] = 0xFF000000u | g << 16 | g << 8 | g;
-        } else {
-            out[x] = reinterpret_cast<const std::uint32_t*>(source)[x] | 0xFF000000u;
-        }
-    }
-}
-
 // Whether this system's JPEG decoder reduces a picture while decoding it (Windows' own does,
 // 1/2 to 1/8; Wine's does not and keeps every picture at full size): asked once, of a small
 // JPEG made with WIC's own encoder.
@@ -394,6 +378,56 @@ bool jpegDecoderScales(IWICImagingFactory& factory)
                SUCCEEDED(transform->GetClosestSize(&width, &height)) && width < kSide;
     }();
     return scales;
+}
+
+// The decoder's smallest own size that still covers `out`, or the picture's size when it has
+// none smaller. It is asked for the size needed and for 1/8, 1/4 and 1/2 of the picture, so
+// that its sizes are found whichever way it rounds one it cannot make, and however it rounds
+// its fractions of an odd size. Only sizes it gave can be asked of CopyPixels.
+PixelSize decoderCover(IWICBitmapSourceTransform& transform, UINT width, UINT height, PixelSize out)
+{
+    PixelSize best{int(width), int(height)};
+    const auto consider = [&](UINT w, UINT h) {
+        if (FAILED(transform.GetClosestSize(&w, &h)) || w == 0 || h == 0 || w > width || h > height)
+            return;
+        if (int(w) >= out.width && int(h) >= out.height &&
+            std::uint64_t(w) * h < std::uint64_t(best.width) * std::uint64_t(best.height))
+            best = {int(w), int(h)};
+    };
+    consider(UINT(out.width), UINT(out.height));
+    for (const UINT divisor : {8u, 4u, 2u})
+        consider((width + divisor - 1) / divisor, (height + divisor - 1) / divisor);
+    return best;
+}
+
+// Bits a pixel of `format` takes, as WIC knows it; 0 for a format it does not know.
+int formatBits(IWICImagingFactory& factory, const WICPixelFormatGUID& format)
+{
+    ComPtr<IWICComponentInfo> component;
+    ComPtr<IWICPixelFormatInfo> info;
+    UINT bits = 0;
+    if (FAILED(factory.CreateComponentInfo(format, &component)) || FAILED(component.As(&info)) ||
+        FAILED(info->GetBitsPerPixel(&bits)))
+        return 0;
+    return int(bits);
+}
+
+// Whether WIC's converter takes pixels of `format` to premultiplied BGRA: tried on one pixel.
+bool convertsToBgra(IWICImagingFactory& factory, const WICPixelFormatGUID& format)
+{
+    ComPtr<IWICBitmap> pixel;
+    ComPtr<IWICFormatConverter> converter;
+    return SUCCEEDED(factory.CreateBitmap(1, 1, format, WICBitmapCacheOnLoad, &pixel)) &&
+           SUCCEEDED(factory.CreateFormatConverter(&converter)) &&
+           SUCCEEDED(converter->Initialize(pixel.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr,
+                                           0, WICBitmapPaletteTypeCustom));
+}
+
+// Why a decoder's reduced decode failed, when it was not stopped.
+std::string reasonForDecodeError(HRESULT error, pictures::Size shown)
+{
+    const bool memory = error == E_OUTOFMEMORY || error == HRESULT_FROM_WIN32(ERROR_NOT_ENOUGH_MEMORY);
+    return memory ? reason::tooLarge(shown) : reason::damaged();
 }
 
 // Bits a pixel a WIC decoder keeps a picture of this header at, at most.
@@ -560,80 +594,83 @@ LoadedPicture decodeBytes(std::span<const std::uint8_t> bytes, PixelSize display
     WICPixelFormatGUID native{};
     frame->GetPixelFormat(&native);
 
-    // Reduced by the decoder itself where it can (JPEG: 1/2 to 1/8 of the size): ask for the
-    // smallest of its sizes that still covers the display.
+    // Reduced by the decoder itself where it can (JPEG: 1/2 to 1/8 of the size), to the
+    // smallest of its sizes that still covers the display, in a format of its choice that WIC
+    // then converts as it converts any frame (CMYK, say).
     ComPtr<IWICBitmapSourceTransform> transform;
-    UINT scaledWidth = width;
-    UINT scaledHeight = height;
-    WICPixelFormatGUID scaledFormat = GUID_WICPixelFormat32bppBGR;
+    PixelSize scaled{int(width), int(height)};
+    WICPixelFormatGUID scaledFormat = GUID_WICPixelFormat32bppPBGRA;
+    int scaledBits = 0;
     if (format == pictures::Format::Jpeg && reducing && SUCCEEDED(frame.As(&transform))) {
-        for (const UINT eighth : {1u, 2u, 4u}) {
-            UINT w = (width + 8 / eighth - 1) / (8 / eighth);
-            UINT h = (height + 8 / eighth - 1) / (8 / eighth);
-            if (FAILED(transform->GetClosestSize(&w, &h)) || int(w) < out.width || int(h) < out.height)
-                continue;
-            scaledWidth = w;
-            scaledHeight = h;
-            break;
-        }
-        const int bits = SUCCEEDED(transform->GetClosestPixelFormat(&scaledFormat)) ? bitsOf(scaledFormat) : 0;
-        if (scaledWidth == width || (bits != 8 && bits != 24 && bits != 32) ||
-            (bits == 32 && scaledFormat != GUID_WICPixelFormat32bppBGR && scaledFormat != GUID_WICPixelFormat32bppBGRA))
+        scaled = decoderCover(*transform.Get(), width, height, out);
+        BOOL plain = FALSE;
+        if (SUCCEEDED(transform->GetClosestPixelFormat(&scaledFormat)))
+            scaledBits = formatBits(*factory.Get(), scaledFormat);
+        if (scaled.width == int(width) || scaledBits == 0 || !convertsToBgra(*factory.Get(), scaledFormat) ||
+            FAILED(transform->DoesSupportTransform(WICBitmapTransformRotate0, &plain)) || !plain) {
             transform.Reset();
+            scaled = {int(width), int(height)};
+        }
     }
 
     // What this path really holds at its peak, counted before any pixel is decoded: the file
     // (and the part given to the decoder), the decoder's coefficients for a multi-scan JPEG,
-    // then either the decoder's reduced picture, or the full picture the decoder keeps with
-    // the band being reduced; and the result, twice when it is turned.
-    std::uint64_t peak = bytes.size() + part.size() + header->jpeg.coefficientBytes + outBytes;
+    // then either the decoder's reduced picture, or the full picture the decoder keeps; the
+    // band being reduced; and the result, twice when it is turned.
+    std::uint64_t peak = bytes.size() + part.size() + header->jpeg.coefficientBytes + outBytes +
+                         pictureBytes(scaled.width, scaled.height / out.height + 2, 32);
     if (transform)
-        peak += pictureBytes(scaledWidth, scaledHeight, bitsOf(scaledFormat));
+        peak += pictureBytes(scaled.width, scaled.height, scaledBits);
     else
-        peak += pictureBytes(width, height, bitsOf(native)) + pictureBytes(width, height / out.height + 2, 32);
+        peak += pictureBytes(width, height, bitsOf(native));
     if (gif)
         peak += pictureBytes(width, std::int64_t(height) / out.height + 2, 32); // the frame's rows
     if (peak > pictures::kMaxDecodedBytes)
         return failure(reason::tooLarge(shown));
 
+    // The pixels are read from the frame, or from the decoder's reduced picture.
+    ComPtr<IWICBitmapSource> source = frame;
     if (transform) {
-        const int bits = bitsOf(scaledFormat);
-        const UINT stride = UINT(pictures::rowBytes(scaledWidth, bits));
-        std::vector<std::uint8_t> scaled(size_t(stride) * scaledHeight);
-        const WICRect all{0, 0, INT(scaledWidth), INT(scaledHeight)};
-        if (FAILED(transform->CopyPixels(&all, scaledWidth, scaledHeight, &scaledFormat, WICBitmapTransformRotate0,
-                                         stride, UINT(scaled.size()), scaled.data())))
-            return failure(stop.stopped() ? stop.why() : reason::damaged());
-        auto rows = [&](int y0, int y1, std::vector<std::uint32_t>& band) {
-            if (stop.now())
-                return false;
-            band.resize(size_t(scaledWidth) * size_t(y1 - y0));
-            for (int y = y0; y < y1; ++y)
-                toBgra(scaled.data() + size_t(y) * stride, int(scaledWidth), bits,
-                       band.data() + size_t(y - y0) * scaledWidth);
-            return true;
-        };
-        return finish(reduced({int(scaledWidth), int(scaledHeight)}, out, rows), stop, orientation);
+        ComPtr<IWICBitmap> reducedByDecoder;
+        if (FAILED(factory->CreateBitmap(UINT(scaled.width), UINT(scaled.height), scaledFormat, WICBitmapCacheOnLoad,
+                                         &reducedByDecoder)))
+            return failure(reason::tooLarge(shown));
+        ComPtr<IWICBitmapLock> lock;
+        const WICRect all{0, 0, scaled.width, scaled.height};
+        UINT stride = 0;
+        UINT size = 0;
+        BYTE* buffer = nullptr;
+        if (FAILED(reducedByDecoder->Lock(&all, WICBitmapLockWrite, &lock)) || FAILED(lock->GetStride(&stride)) ||
+            FAILED(lock->GetDataPointer(&size, &buffer)))
+            return failure(reason::unknown());
+        // The rectangle is in the reduced picture's coordinates: reduction comes first.
+        const HRESULT copied = transform->CopyPixels(&all, UINT(scaled.width), UINT(scaled.height), &scaledFormat,
+                                                     WICBitmapTransformRotate0, stride, size, buffer);
+        lock.Reset();
+        if (FAILED(copied))
+            return failure(stop.stopped() ? stop.why() : reasonForDecodeError(copied, shown));
+        source = reducedByDecoder;
     }
 
     ComPtr<IWICFormatConverter> converter;
     if (FAILED(factory->CreateFormatConverter(&converter)) ||
-        FAILED(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0,
+        FAILED(converter->Initialize(source.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0,
                                      WICBitmapPaletteTypeCustom)))
         return failure(stop.stopped() ? stop.why() : reason::damaged());
+    const UINT sourceWidth = UINT(scaled.width);
     auto frameRows = [&](int y0, int y1, std::uint32_t* into) {
-        const WICRect rect{0, y0, INT(width), y1 - y0};
-        return SUCCEEDED(
-            converter->CopyPixels(&rect, width * 4, UINT(width) * 4 * UINT(y1 - y0), reinterpret_cast<BYTE*>(into)));
+        const WICRect rect{0, y0, INT(sourceWidth), y1 - y0};
+        return SUCCEEDED(converter->CopyPixels(&rect, sourceWidth * 4, sourceWidth * 4 * UINT(y1 - y0),
+                                               reinterpret_cast<BYTE*>(into)));
     };
     if (!gif) {
         auto rows = [&](int y0, int y1, std::vector<std::uint32_t>& band) {
             if (stop.now())
                 return false;
-            band.resize(size_t(width) * size_t(y1 - y0));
+            band.resize(size_t(sourceWidth) * size_t(y1 - y0));
             return frameRows(y0, y1, band.data());
         };
-        return finish(reduced({int(width), int(height)}, out, rows), stop, orientation);
+        return finish(reduced(scaled, out, rows), stop, orientation);
     }
     // The first frame where it lies on its logical screen, as a viewer draws it.
     const pictures::GifFrame& place = header->gif;
