@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Time and peak memory of loading each picture case through the Windows program's loader
 under Wine, each in a process of its own: the same cases as the Windows picture test, among
-them a 50-megapixel phone photo and a 6000 x 4000 noisy one.
+them a 50-megapixel phone photo and a 6000 x 4000 noisy one, both as Wine's decoder takes them
+and, through a stand-in for a decoder that reduces while decoding as Windows' own does, the
+path every Windows PC takes for a large JPEG.
 
 The peak is the process's peak working set (as Wine reports it from Linux) less that of a
-process that loaded one small picture first, so that Wine's own pages do not count. Figures
-only; no verdict.
+process that loaded one small picture first, so that Wine's own pages do not count. Through
+the stand-in, Wine's decoder still holds the whole picture, which Windows' does not: the last
+column is the peak less that. Figures only; no verdict.
 """
 
 import os
@@ -45,16 +48,19 @@ def main():
         base = check_one(prefix, checker, folder, cases[0])
         base_mib = float(base[-1].split()[0])
         print(f"  Wine process with one small picture loaded: {base_mib:.1f} MiB peak working set")
-        print(f"  {'case':<46} {'ms':>9} {'peak MiB':>9}  outcome")
+        print(f"  {'case':<68} {'ms':>9} {'peak MiB':>9}  outcome")
         for line in cases:
             fields = check_one(prefix, checker, folder, line)
             if len(fields) < 4:
-                print(f"  {fields[0]:<46} {' '.join(fields[1:])}")
+                print(f"  {fields[0]:<68} {' '.join(fields[1:])}")
                 continue
             ms = float(fields[-2].split()[0])
             peak = float(fields[-1].split()[0]) - base_mib
             outcome = f"{fields[2]} x {fields[3]}" if fields[1] == "ok" else fields[2]
-            print(f"  {fields[0]:<46} {ms:9.1f} {peak:9.1f}  {outcome}")
+            wrapped = next((f.split()[1] for f in fields if f.startswith("wrapped: ")), None)
+            if wrapped is not None:
+                outcome += f" (without Wine's whole picture: {peak - float(wrapped):.1f} MiB)"
+            print(f"  {fields[0]:<68} {ms:9.1f} {peak:9.1f}  {outcome}")
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
