@@ -141,11 +141,19 @@ public:
         std::optional<Size> answer;
         for (const UINT divisor : {1u, 2u, 4u, 8u}) {
             const Size own = reducedBy(divisor);
-            if (behaviour_.rounding == ReducingBehaviour::Rounding::Up) {
+            switch (behaviour_.rounding) {
+            case ReducingBehaviour::Rounding::Up:
                 if (own.width >= asked.width && own.height >= asked.height)
                     answer = own; // the last that still covers is the smallest
-            } else if (!answer && own.width <= asked.width && own.height <= asked.height) {
-                answer = own; // the first that fits is the largest
+                break;
+            case ReducingBehaviour::Rounding::Down:
+                if (!answer && own.width <= asked.width && own.height <= asked.height)
+                    answer = own; // the first that fits is the largest
+                break;
+            case ReducingBehaviour::Rounding::Nearest:
+                if (!answer || distance(own, asked) < distance(*answer, asked))
+                    answer = own;
+                break;
             }
         }
         if (!answer) // nothing rounds that way: the nearest it has
@@ -172,6 +180,8 @@ public:
         if (!supported)
             return breach("DoesSupportTransform without somewhere to answer");
         *supported = transform == WICBitmapTransformRotate0;
+        if (*supported)
+            transformsGiven_.push_back(transform);
         log_->questions.push_back("transform " + std::to_string(int(transform)) + (*supported ? " -> yes" : " -> no"));
         return S_OK;
     }
@@ -199,9 +209,10 @@ public:
             return breach("CopyPixels in " + (format ? nameOf(*format) : std::string("no format")) +
                           ", not a format GetClosestPixelFormat gave");
         }
-        if (transform != WICBitmapTransformRotate0) {
+        if (std::find(transformsGiven_.begin(), transformsGiven_.end(), transform) == transformsGiven_.end()) {
             outcome += ": refused";
-            return breach("CopyPixels with transform " + std::to_string(int(transform)) + ", which it does not do");
+            return breach("CopyPixels with transform " + std::to_string(int(transform)) +
+                          ", not one DoesSupportTransform said it does");
         }
         if (r.X < 0 || r.Y < 0 || r.Width <= 0 || r.Height <= 0 || UINT(r.X) + UINT(r.Width) > width ||
             UINT(r.Y) + UINT(r.Height) > height) {
@@ -230,6 +241,12 @@ public:
 
 private:
     ~ReducingFrame() = default;
+
+    static std::uint64_t distance(Size a, Size b)
+    {
+        const auto apart = [](UINT x, UINT y) { return std::uint64_t(x > y ? x - y : y - x); };
+        return apart(a.width, b.width) + apart(a.height, b.height);
+    }
 
     Size reducedBy(UINT divisor) const
     {
@@ -293,8 +310,10 @@ private:
     UINT bytesPerPixel_;
     ReducingBehaviour behaviour_;
     std::shared_ptr<TransformLog> log_;
-    std::vector<Size> given_; // by GetClosestSize
+    // What it has said it can do; CopyPixels may ask for nothing else.
+    std::vector<Size> given_;
     bool formatGiven_ = false;
+    std::vector<WICBitmapTransformOptions> transformsGiven_;
     std::atomic<ULONG> references_{1};
 };
 

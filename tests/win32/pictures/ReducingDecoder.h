@@ -18,9 +18,9 @@ namespace tikora::testing {
 
 // The freedom a decoder has within the contract.
 struct ReducingBehaviour {
-    // Asked for a size it cannot make, it gives the next larger of its own sizes, or the next
-    // smaller.
-    enum class Rounding { Up, Down } rounding = Rounding::Up;
+    // Asked for a size it cannot make, it gives the next larger of its own sizes, the next
+    // smaller, or the nearest (by the sum of the two sides' differences).
+    enum class Rounding { Up, Down, Nearest } rounding = Rounding::Up;
     // Its halves, quarters and eighths of a side that does not divide are rounded down
     // (libjpeg rounds them up).
     bool truncates = false;

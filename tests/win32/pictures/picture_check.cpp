@@ -7,7 +7,7 @@
 // Each line of the manifest: name, file, display width, display height, then any of: "lock" to
 // hold the file open unshared first, "limit=MS" for a time limit of its own, "decoder=HOW" to
 // decode JPEGs through a decoder that reduces while decoding (ReducingDecoder.h; HOW is a
-// comma-separated list of "up" or "down" for its rounding, "truncates", "fails" for a copy
+// comma-separated list of "up", "down" or "nearest" for its rounding, "truncates", "fails" for a copy
 // that fails as on damaged data, "out-of-memory"); tabs between. --time-limit gives each load
 // the program's time limit, as its main window does; without it a slow machine cannot change
 // an outcome.
@@ -86,6 +86,8 @@ std::unique_ptr<tikora::testing::ReducingFrames> reducingDecoder(const std::stri
     for (const std::string& word : split(how, ',')) {
         if (word == "down")
             behaviour.rounding = tikora::testing::ReducingBehaviour::Rounding::Down;
+        else if (word == "nearest")
+            behaviour.rounding = tikora::testing::ReducingBehaviour::Rounding::Nearest;
         else if (word == "truncates")
             behaviour.truncates = true;
         else if (word == "fails")

@@ -249,6 +249,13 @@ int main(int argc, char** argv)
          "size 1000 750 " + photoQuarters + "\tdecoder 1000x750 24bppBGR",
          [&] { return photoJpeg; },
          "decoder=down"},
+        // Its nearest size to the 550 × 413 needed is its eighth, 500 × 375, which is too small.
+        {"reducing decoder rounding to the nearest: display just over an eighth",
+         "photo.jpg",
+         {550, 412},
+         "size 550 413 " + photoQuarters + "\tdecoder 1000x750 24bppBGR",
+         [&] { return photoJpeg; },
+         "decoder=nearest"},
         {"reducing decoder: progressive photo",
          "progressive-photo.jpg",
          {1000, 750},
