@@ -21,6 +21,7 @@
 #include <memory>
 #include <new>
 #include <thread>
+#include <utility>
 
 namespace tikora {
 
@@ -49,9 +50,30 @@ constexpr UINT kShowStartMessages = WM_APP + 8;
 constexpr WORD kLeaveFullScreen = 40002;
 constexpr WORD kOpenMenu = 40003;
 
-// A label's STATIC child keeps its text for readers and leaves the drawing to its window.
-LRESULT CALLBACK SilentLabelProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+// Posted when the countdown has changed the figures or its timers: what changed is told once its
+// call has returned.
+constexpr UINT kFollowCount = WM_APP + 20;
+// When the announcer's next text is due.
+constexpr UINT_PTR kSpeechTimer = 1;
+
+// A label's STATIC child keeps its text for readers and leaves the drawing to its window. Given
+// a text of its owner's (`quietText`), it answers with that and is never sent a new one, which
+// would tell screen readers of a new name a hundred times a second for the hundredths.
+LRESULT CALLBACK SilentLabelProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR quietText)
 {
+    if (const auto* text = reinterpret_cast<const std::wstring*>(quietText)) {
+        if (uMsg == WM_GETTEXTLENGTH)
+            return LRESULT(text->size());
+        if (uMsg == WM_GETTEXT) {
+            if (wParam == 0 || !lParam)
+                return 0;
+            const size_t copied = std::min(text->size(), size_t(wParam) - 1);
+            wchar_t* out = reinterpret_cast<wchar_t*>(lParam);
+            std::copy_n(text->data(), copied, out);
+            out[copied] = L'\0';
+            return LRESULT(copied);
+        }
+    }
     switch (uMsg) {
     case WM_PAINT: {
         PAINTSTRUCT ps;
@@ -319,6 +341,19 @@ LRESULT Form1::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
     case kTimerFailed:
         forms::showWarning(hwnd_, forms::timerFailureText(DWORD(wParam), false));
         return 0;
+    case kFollowCount:
+        followPending_ = false;
+        followCount();
+        return 0;
+    case WM_TIMER:
+        if (wParam == kSpeechTimer)
+            speakDue();
+        return 0;
+    case WM_ACTIVATEAPP:
+        // Back in front: what is waiting is said now.
+        if (wParam)
+            speakDue();
+        break;
     case WM_DPICHANGED:
         onDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
         return 0;
@@ -430,6 +465,9 @@ void Form1::createControls()
             c.hwnd = CreateWindowExW(0, WC_BUTTONW, c.text.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
                                      x, y, w, h, hwnd_, id, instance_, nullptr);
             setButtonPicture(c);
+            // Whichever has the focus, a screen reader reading it tells the state and time left.
+            accessibility_.describeWith(
+                c.hwnd, [this] { return forms::widen(speech::describe(speech::progressOf(countdown_))); });
             break;
         case forms::Kind::Label:
             c.hwnd = CreateWindowExW(WS_EX_TRANSPARENT, WC_STATICW, c.text.c_str(),
@@ -438,7 +476,8 @@ void Form1::createControls()
                                           : c.spec->alignment == forms::Alignment::Right ? SS_RIGHT
                                                                                          : SS_LEFT),
                                      x, y, w, h, hwnd_, id, instance_, nullptr);
-            SetWindowSubclass(c.hwnd, SilentLabelProc, 0, 0);
+            SetWindowSubclass(c.hwnd, SilentLabelProc, 0,
+                              &c == &label(Label::Labhm) ? reinterpret_cast<DWORD_PTR>(&c.text) : 0);
             break;
         default:
             break;
@@ -446,6 +485,9 @@ void Form1::createControls()
         if (c.hwnd || c.spec->kind == forms::Kind::Label)
             setControlFont(c, (c.spec->font ? *c.spec->font : *form1::kForm.font).points);
     }
+    // Over the figures, last of the controls as a screen reader goes through them.
+    liveRegion_.emplace(hwnd_, instance_, accessibility_);
+    liveRegion_->place(figuresRect());
 
     const forms::Picture background =
         forms::resourcePicture(instance_, builtInPicture(control("Image1").spec->picture));
@@ -507,6 +549,8 @@ void Form1::Form_Resize(int clientWidth, int clientHeight)
         if (c.hwnd)
             MoveWindow(c.hwnd, r.left, r.top, r.width, r.height, c.spec->kind == forms::Kind::CommandButton);
     }
+    if (liveRegion_)
+        liveRegion_->place(figuresRect());
     backgroundStale_ = true;
     InvalidateRect(hwnd_, nullptr, FALSE);
 }
@@ -722,13 +766,18 @@ void Form1::setCaption(Label which, std::string_view text)
     if (wide == c.text)
         return;
     c.text = std::move(wide);
-    SetWindowTextW(c.hwnd, c.text.c_str());
+    // The hundredths' STATIC answers with `c.text` itself.
+    if (which != Label::Labhm) {
+        SetWindowTextW(c.hwnd, c.text.c_str());
+        followCountSoon();
+    }
     requestRepaint(c.rect);
 }
 
 void Form1::setTimerEnabled(Timer which, bool enabled)
 {
     timer(which).setEnabled(enabled);
+    followCountSoon();
     if (which == Timer::Timer1)
         keepCounting(enabled);
 }
@@ -741,6 +790,7 @@ void Form1::setTimerInterval(Timer which, int milliseconds)
 void Form1::setTimerPaused(Timer which, bool paused)
 {
     timer(which).setPaused(paused);
+    followCountSoon();
     if (which == Timer::Timer1)
         keepCounting(!paused);
 }
@@ -765,6 +815,12 @@ void Form1::setTitleFontSize(double points)
 void Form1::setTitleCaption(const std::wstring& text)
 {
     Control& title = control("Labbt");
+    // Told once the dialog that set it has gone; a title restored before the window shows is
+    // not news.
+    if (text != title.text && IsWindowVisible(hwnd_)) {
+        announcer_.titleChanged(forms::narrow(text));
+        followCountSoon();
+    }
     title.text = text;
     SetWindowTextW(title.hwnd, text.c_str());
     requestRepaint(title.rect);
@@ -892,6 +948,40 @@ void Form1::onMoved()
         monitor_ = monitor;
         framePeriod_ = refreshPeriod(hwnd_);
     }
+}
+
+void Form1::followCountSoon()
+{
+    if (!std::exchange(followPending_, true))
+        PostMessageW(hwnd_, kFollowCount, 0, 0);
+}
+
+void Form1::followCount()
+{
+    announcer_.progressed(speech::progressOf(countdown_));
+    speakDue();
+}
+
+void Form1::speakDue()
+{
+    KillTimer(hwnd_, kSpeechTimer);
+    // Kept until a window of the program is in front again.
+    if (!liveRegion_ || !forms::programIsInFront())
+        return;
+    const auto now = speech::Announcer::Clock::now();
+    if (const std::optional<std::string> text = announcer_.take(now))
+        liveRegion_->say(forms::widen(*text));
+    if (const auto due = announcer_.nextDue())
+        SetTimer(hwnd_, kSpeechTimer, UINT(std::max<milliseconds::rep>(0, ceil<milliseconds>(*due - now).count())),
+                 nullptr);
+}
+
+RECT Form1::figuresRect()
+{
+    RECT all = label(Label::Labfen).rect;
+    for (Label figure : {Label::Labmiao, Label::Labhm})
+        UnionRect(&all, &all, &label(figure).rect);
+    return all;
 }
 
 void Form1::onDpiChanged(UINT dpi, const RECT& suggested)

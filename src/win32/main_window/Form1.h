@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Accessibility.h"
 #include "ButtonPicture.h"
 #include "Countdown.h"
+#include "CountdownSpeech.h"
 #include "FontChains.h"
 #include "Fonts.h"
 #include "Form1Description.h"
@@ -119,6 +121,12 @@ private:
     void fitToMonitor(HMONITOR monitor);
     void onDpiChanged(UINT dpi, const RECT& suggested);
     void onMoved();
+    // What a screen reader is told of the count, once the countdown's call that changed it has
+    // returned, whichever it was; and the announcer's texts as they fall due.
+    void followCountSoon();
+    void followCount();
+    void speakDue();
+    RECT figuresRect();
 
     // What the countdown drives.
     void setCaption(countdown::Label label, std::string_view text) override;
@@ -176,6 +184,12 @@ private:
 
     // The monitor the window is on, whose refresh rate paces the painting.
     HMONITOR monitor_ = nullptr;
+
+    // After the countdown, which the buttons' descriptions read: they go first.
+    forms::AccessibleProperties accessibility_;
+    std::optional<forms::LiveRegion> liveRegion_;
+    speech::Announcer announcer_;
+    bool followPending_ = false;
 };
 
 } // namespace tikora

@@ -262,6 +262,10 @@ void Form2::createControls()
         }
     }
     setButtonPictures(dpi);
+    // Windows would name the title box by a prompt made before it, and there is none: it is
+    // named by its prompt, less the marks that point at it, which a voice would read out.
+    if (const forms::ControlSpec* prompt = findSpec("Label1"))
+        accessibility_.setName(textbt_, forms::widen(forms::promptName(prompt->text)));
 }
 
 void Form2::setButtonPictures(UINT dpi)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Accessibility.h"
 #include "ButtonPicture.h"
 #include "Form2Description.h"
 #include "Gdi.h"
@@ -50,6 +51,7 @@ private:
     };
     std::vector<Child> children_;
     forms::ImageList comokPictures_;
+    forms::AccessibleProperties accessibility_;
     bool open_ = false;
 
     // The path the file dialog returned.
