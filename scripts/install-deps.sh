@@ -43,6 +43,8 @@ packages=(
   # is a 32-bit program, and a 32-bit prefix) with their own fonts (title bars, dialogs), a
   # Chinese locale made with localedef, and a CJK font for the program's Chinese faces
   wine wine64 wine32:i386 fonts-wine locales fonts-wqy-microhei fontconfig
+  # the clock sped up under Wine for the screen reader test, in the 32-bit program too
+  libfaketime:i386
   # the Windows faces of the Wine prefix, renamed copies of the free ones
   python3-fonttools
 )

@@ -8,10 +8,6 @@ pixels of 96 dpi: the client area, every control in proportion, the fonts, the b
 (32 px), in the main window and in the settings dialog.
 """
 
-import os
-import shutil
-import subprocess
-
 from test_main_window import MainWindow
 from test_scaling import check_scale, design_client, points_to_pixels
 from wine_support import MAIN_CAPTION, SETTINGS_CAPTION, Prefix, Session, check, main, ok
@@ -24,19 +20,8 @@ def prefix_at(options, dpi):
     """A copy of the test prefix at another dpi, made afresh."""
     shared = Prefix(options.work)
     check(shared.exists(), f"no Wine prefix in {shared.work}: the test win32.prefix makes it")
-    copy = Prefix(options.work)
-    copy.path = os.path.join(copy.work, f"prefix-{dpi}dpi")
-    if os.path.isdir(copy.path):
-        copy.wineserver("-k")
-        shutil.rmtree(copy.path)
-    windows = os.path.join(shared.path, "drive_c", "windows")
-    shutil.copytree(shared.path, copy.path, symlinks=True,
-                    ignore=lambda folder, names: ["windows"] if os.path.abspath(folder) == os.path.dirname(windows)
-                    else [])
-    subprocess.run(["cp", "-al", windows, copy.drive_c("windows")], check=True)
-    result = subprocess.run(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
-                             "/d", str(dpi), "/f"], env=copy.environment(), capture_output=True, timeout=300)
-    check(result.returncode == 0, f"reg add LogPixels failed ({result.returncode})")
+    copy = shared.copy(f"{dpi}dpi")
+    copy.reg_add(r"HKCU\Control Panel\Desktop", "LogPixels", "REG_DWORD", str(dpi))
     copy.wineserver("-w", timeout=300)
     return copy
 

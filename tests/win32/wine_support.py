@@ -147,12 +147,36 @@ class Prefix:
         return subprocess.run(["wineserver", *args], env=self.environment(), timeout=timeout,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
+    def copy(self, name):
+        """A copy of this prefix beside it, made afresh, named after it with "-name": its large
+        system files are hard links to this one's, the rest (registry, user folders) copies."""
+        copy = Prefix(self.work, self.arch)
+        copy.path = f"{self.path}-{name}"
+        if os.path.isdir(copy.path):
+            copy.wineserver("-k")
+            shutil.rmtree(copy.path)
+        windows = self.drive_c("windows")
+        shutil.copytree(self.path, copy.path, symlinks=True,
+                        ignore=lambda folder, names: ["windows"] if os.path.abspath(folder) == os.path.dirname(windows)
+                        else [])
+        subprocess.run(["cp", "-al", windows, copy.drive_c("windows")], check=True)
+        return copy
+
+    def reg_add(self, key, name, kind, data):
+        """Sets a registry value with Wine's reg.exe, in the 64-bit view in a 64-bit prefix (where
+        `wine reg` is the 32-bit one); name None for the key's default value."""
+        view = ["/reg:64"] if self.arch == "win64" else []
+        command = ["wine", "reg", "add", key, *(["/ve"] if name is None else ["/v", name]), "/t", kind, "/d", data,
+                   "/f", *view]
+        result = subprocess.run(command, env=self.environment(), capture_output=True, timeout=300)
+        check(result.returncode == 0, f"reg add {key} failed ({result.returncode})")
+
 
 class Probe:
     """tikora-probe.exe running in the prefix, answering one command at a time."""
 
-    def __init__(self, exe, env):
-        self.process = subprocess.Popen(["wine", exe], env=env, stdin=subprocess.PIPE,
+    def __init__(self, exe, env, wrapper=()):
+        self.process = subprocess.Popen([*wrapper, "wine", exe], env=env, stdin=subprocess.PIPE,
                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                         preexec_fn=_die_with_parent, start_new_session=True)
         self.lines = queue.Queue()
@@ -226,10 +250,13 @@ class Window:
 
 
 class Session:
-    """A private Xvfb of `screen` size with the probe running in the run's prefix, or in `prefix`."""
+    """A private Xvfb of `screen` size with the probe running in the run's prefix, or in `prefix`.
+    A wrapper command (faketime, say) runs the probe, and with it the prefix's wineserver, and
+    every program started."""
 
-    def __init__(self, options, name, screen=(SCREEN_WIDTH, SCREEN_HEIGHT), prefix=None):
+    def __init__(self, options, name, screen=(SCREEN_WIDTH, SCREEN_HEIGHT), prefix=None, wrapper=()):
         self.options = options
+        self.wrapper = tuple(wrapper)
         self.name = name
         self.screen = screen
         self.prefix = prefix or Prefix(options.work, options.arch)
@@ -253,7 +280,7 @@ class Session:
         self.prefix.wineserver("-w")
         self.start_xvfb()
         self.env = self.prefix.environment(self.display)
-        self.probe = Probe(os.path.join(self.build, "tests", "tikora-probe.exe"), self.env)
+        self.probe = Probe(os.path.join(self.build, "tests", "tikora-probe.exe"), self.env, self.wrapper)
         self.probe.ask("top", timeout=120)
         ok(f"Wine running on Xvfb {self.display}, {self.screen[0]}x{self.screen[1]}")
         return self
@@ -274,7 +301,7 @@ class Session:
         the file process.log."""
         log = open(self.log_path(log_name), "wb")
         env = {**self.env, **(env or {}), **({"WINEDEBUG": wine_debug} if wine_debug else {})}
-        process = subprocess.Popen(["wine", *command], env=env, stdout=log, stderr=subprocess.STDOUT,
+        process = subprocess.Popen([*self.wrapper, "wine", *command], env=env, stdout=log, stderr=subprocess.STDOUT,
                                    stdin=subprocess.DEVNULL, preexec_fn=_die_with_parent,
                                    start_new_session=True)
         log.close()

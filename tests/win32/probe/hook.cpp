@@ -14,12 +14,18 @@
 //                 and the shortcut are the two parts of the item's text around its tab; the
 //                 item's rectangle on the screen while its menu is open, "-" otherwise
 //   menu popup    the same of the pop-up menu the window's thread has open, "! none" if none
+//   annotations   what the program annotated of the window for screen readers, as the stand-in
+//                 annotation service keeps it (annotations.cpp): "PROPERTY\tset|server\tVALUE"
+//                 lines, the value of a server as it answers now
+//   settexts      how many times the window has been sent WM_SETTEXT since the hook came into
+//                 its thread: each tells screen readers of a new name
 #include <windows.h>
 // After windows.h, which it needs.
 #include <commctrl.h>
 
 #include <cstdio>
 #include <cwchar>
+#include <map>
 #include <string>
 
 namespace {
@@ -172,10 +178,37 @@ std::wstring Menu(HWND hwnd, const std::wstring& which)
     return out;
 }
 
+std::wstring Annotations(HWND hwnd)
+{
+    using Read = void(WINAPI*)(HWND, wchar_t*, DWORD);
+    const HMODULE service = GetModuleHandleW(L"tikora-probe-annotations.dll");
+    // Through void (*)(): GetProcAddress knows nothing of the function's type.
+    const auto read =
+        service ? reinterpret_cast<Read>(reinterpret_cast<void (*)()>(GetProcAddress(service, "ReadAnnotations")))
+                : nullptr;
+    if (!read)
+        return L"! the program has not loaded the stand-in annotation service";
+    std::wstring text(kSharedChars, L'\0');
+    read(hwnd, text.data(), DWORD(text.size()));
+    text.resize(wcslen(text.c_str()));
+    return text;
+}
+
+// Per window, on the hooked threads.
+std::map<HWND, unsigned long>& TextsSent()
+{
+    static std::map<HWND, unsigned long> counts;
+    return counts;
+}
+
 std::wstring Answer(HWND hwnd, const std::wstring& request)
 {
     if (request.rfind(L"menu ", 0) == 0)
         return Menu(hwnd, request.substr(5));
+    if (request == L"annotations")
+        return Annotations(hwnd);
+    if (request == L"settexts")
+        return std::to_wstring(TextsSent()[hwnd]);
     if (request == L"font")
         return Font(hwnd);
     if (request == L"image")
@@ -193,6 +226,8 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK InspectHook(int code, WPARAM w
 {
     static const UINT inspect = RegisterWindowMessageW(L"TikoraProbeInspect");
     const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && call->message == WM_SETTEXT)
+        ++TextsSent()[call->hwnd];
     if (code == HC_ACTION && call->message == inspect) {
         const std::wstring name = L"Local\\TikoraProbe." + std::to_wstring(call->wParam);
         if (HANDLE shared = OpenFileMappingW(FILE_MAP_WRITE | FILE_MAP_READ, FALSE, name.c_str())) {

@@ -52,17 +52,29 @@
 //                           down in order, then up in reverse)
 //   rmouse X Y              a right click at X, Y on the screen, as real mouse input
 //   exstyle HWND            the window's extended style, hexadecimal
+//   front HWND              brings HWND's top-level window to the front: "1" once it is the
+//                           foreground window, "0" if it is not within a few seconds
+//   listen                  from now on records the live-region changes of every other program
+//                           as a screen reader gets them: out of context, each object's name
+//                           read through Active Accessibility as the event comes
+//   heard                   the changes recorded since last asked, one a line:
+//                           "TIME\tHWND\tNAME", TIME the event's in milliseconds on the clock of
+//                           the program that raised it
 //   quit
 #include <windows.h>
-// After windows.h, which it needs.
+// After windows.h, which they need.
 #include <mmsystem.h>
+#include <oleacc.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <future>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -568,6 +580,75 @@ bool RunAndWait(const std::string& commandLine, std::string& error)
     return true;
 }
 
+constexpr DWORD kLiveRegionChanged = 0x8019; // EVENT_OBJECT_LIVEREGIONCHANGED, Windows 8's
+
+struct Heard {
+    DWORD time;
+    HWND hwnd;
+    std::wstring name;
+};
+
+std::mutex heardLock;
+std::vector<Heard> heard;
+
+void CALLBACK OnLiveRegionChanged(HWINEVENTHOOK, DWORD, HWND hwnd, LONG object, LONG child, DWORD, DWORD time)
+{
+    std::wstring name = L"?";
+    IAccessible* accessible = nullptr;
+    VARIANT element;
+    VariantInit(&element);
+    if (SUCCEEDED(AccessibleObjectFromEvent(hwnd, static_cast<DWORD>(object), static_cast<DWORD>(child), &accessible,
+                                            &element)) &&
+        accessible) {
+        BSTR text = nullptr;
+        if (SUCCEEDED(accessible->get_accName(element, &text)))
+            name = text ? text : L"";
+        SysFreeString(text);
+        accessible->Release();
+    }
+    VariantClear(&element);
+    const std::lock_guard<std::mutex> lock(heardLock);
+    heard.push_back({time, hwnd, name});
+}
+
+// Out-of-context events come to the thread that asked for them, through its message loop.
+void ListenOn(std::promise<bool>* ready)
+{
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    const HWINEVENTHOOK hook = SetWinEventHook(kLiveRegionChanged, kLiveRegionChanged, nullptr, OnLiveRegionChanged, 0,
+                                               0, WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
+    ready->set_value(hook != nullptr);
+    if (!hook)
+        return;
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0)
+        DispatchMessageW(&msg);
+}
+
+bool Listen(std::string& error)
+{
+    static bool listening = false;
+    if (listening)
+        return true;
+    std::promise<bool> ready;
+    std::thread(ListenOn, &ready).detach();
+    listening = ready.get_future().get();
+    if (!listening)
+        error = "SetWinEventHook failed";
+    return listening;
+}
+
+void ListHeard()
+{
+    std::vector<Heard> taken;
+    {
+        const std::lock_guard<std::mutex> lock(heardLock);
+        taken.swap(heard);
+    }
+    for (const Heard& h : taken)
+        Write(std::to_string(h.time) + "\t" + Hex(h.hwnd) + "\t" + Field(h.name));
+}
+
 bool Run(const Words& words, std::string& error)
 {
     const auto& w = words.items;
@@ -581,6 +662,12 @@ bool Run(const Words& words, std::string& error)
     };
     if (command == "top") {
         ListTop(nullptr);
+        return true;
+    }
+    if (command == "listen")
+        return Listen(error);
+    if (command == "heard") {
+        ListHeard();
         return true;
     }
     if (command == "find") {
@@ -602,6 +689,15 @@ bool Run(const Words& words, std::string& error)
     if (command != "reg" && !IsWindow(hwnd)) {
         error = "no such window " + w[1];
         return false;
+    }
+    if (command == "front") {
+        const HWND top = GetAncestor(hwnd, GA_ROOT);
+        SetForegroundWindow(top);
+        // Another process's window comes to the front once its thread has been told.
+        for (int i = 0; i < 500 && GetForegroundWindow() != top; ++i)
+            Sleep(10);
+        Write(GetForegroundWindow() == top ? "1" : "0");
+        return true;
     }
     if (command == "children") {
         ListChildren(hwnd);
