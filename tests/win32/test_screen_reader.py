@@ -245,44 +245,64 @@ def count_through(s, reader, app, whole):
     return away, back
 
 
+def read_the_clock(s, whole):
+    program = s.program if whole else os.path.join(s.build, "tikora-short-count.exe")
+    app = s.start([program], "program")
+    hwnd = s.find_window(MAIN_CAPTION, "main window", timeout=120, process=app)
+    s.probe.ask("listen")
+    reader = Reader(s, hwnd)
+    # What Windows names a window by; Wine's Active Accessibility does not answer for one.
+    check(s.window(hwnd).caption == MAIN_CAPTION, "the main window's caption")
+    s.wait_window_state(hwnd, lambda w: w.foreground, "the clock in front")
+
+    for button in (reader.start, reader.settings):
+        text = reader.description(button)
+        check(text == "未开始，共 10 分钟", f"before Start a button's description is '{text}'")
+    ok("before Start, 开始 and 自定义设置 are described '未开始，共 10 分钟' (description and help text)")
+
+    title_from_dialog(s, reader)
+    away, back = count_through(s, reader, app, whole)
+
+    said = reader.said()
+    if whole:
+        # The minutes figures between leaving and coming back went by unsaid.
+        expected = [t for t in WHOLE_COUNT if not back < minutes_said(t) < away]
+    else:
+        expected = SHORT_COUNT
+    expected = [f"新标题：{TITLE}"] + expected
+    check(said == expected, f"said {said}, expected {expected}")
+    gaps = [b - a for (a, _), (b, _) in zip(reader.heard, reader.heard[1:])]
+    check(min(gaps) >= MINIMUM_GAP_MS, f"two texts {min(gaps)} ms apart on the program's clock: {reader.heard}")
+    ok(f"said, in order: {' / '.join(said)}; at least {min(gaps)} ms apart on the program's clock")
+
+    s.probe.ask("close", hwnd)
+    check(wait_until(lambda: app.poll() is not None, 60), "the program did not end when its window closed")
+
+
 def body(options):
     whole = options.count == "whole"
     if whole:
         check(os.path.isfile(LIBFAKETIME), f"{LIBFAKETIME} is missing (scripts/install-deps.sh installs it)")
     prefix = annotation_prefix(options)
     ok(f"a copy of the test prefix ({options.arch}) with the stand-in annotation service")
-    with Session(options, "screen_reader", prefix=prefix, wrapper=FAKETIME if whole else ()) as s:
-        program = s.program if whole else os.path.join(s.build, "tikora-short-count.exe")
-        app = s.start([program], "program")
-        hwnd = s.find_window(MAIN_CAPTION, "main window", timeout=120, process=app)
-        s.probe.ask("listen")
-        reader = Reader(s, hwnd)
-        # What Windows names a window by; Wine's Active Accessibility does not answer for one.
-        check(s.window(hwnd).caption == MAIN_CAPTION, "the main window's caption")
-        s.wait_window_state(hwnd, lambda w: w.foreground, "the clock in front")
+    session = Session(options, "screen_reader", prefix=prefix, wrapper=FAKETIME if whole else ())
+    try:
+        with session as s:
+            read_the_clock(s, whole)
+    finally:
+        forget_fake_clocks(session)
 
-        for button in (reader.start, reader.settings):
-            text = reader.description(button)
-            check(text == "未开始，共 10 分钟", f"before Start a button's description is '{text}'")
-        ok("before Start, 开始 and 自定义设置 are described '未开始，共 10 分钟' (description and help text)")
 
-        title_from_dialog(s, reader)
-        away, back = count_through(s, reader, app, whole)
-
-        said = reader.said()
-        if whole:
-            # The minutes figures between leaving and coming back went by unsaid.
-            expected = [t for t in WHOLE_COUNT if not back < minutes_said(t) < away]
-        else:
-            expected = SHORT_COUNT
-        expected = [f"新标题：{TITLE}"] + expected
-        check(said == expected, f"said {said}, expected {expected}")
-        gaps = [b - a for (a, _), (b, _) in zip(reader.heard, reader.heard[1:])]
-        check(min(gaps) >= MINIMUM_GAP_MS, f"two texts {min(gaps)} ms apart on the program's clock: {reader.heard}")
-        ok(f"said, in order: {' / '.join(said)}; at least {min(gaps)} ms apart on the program's clock")
-
-        s.probe.ask("close", hwnd)
-        check(wait_until(lambda: app.poll() is not None, 60), "the program did not end when its window closed")
+def forget_fake_clocks(session):
+    """libfaketime's shared start time, left in /dev/shm by each process the test started
+    under it when Wine's end kills it."""
+    started = [session.probe.process] if session.probe else []
+    for process in started + session.processes:
+        for name in (f"sem.faketime_sem_{process.pid}", f"faketime_shm_{process.pid}"):
+            try:
+                os.remove(os.path.join("/dev/shm", name))
+            except FileNotFoundError:
+                pass
 
 
 def count_argument(parser):

@@ -16,7 +16,8 @@ namespace tikora::forms {
 namespace {
 
 // Windows 8's: UI Automation's LiveSetting as an annotation, and the event that a live region
-// changed. Earlier Windows pass both on to screen readers without knowing them.
+// changed. Windows 7 may refuse the setting, but passes the event on to screen readers that
+// listen for it, as NVDA does.
 // {C12BCD8E-2A8E-4950-8AE7-3625111D58EB}, UIAutomationClient.h
 constexpr GUID kLiveSettingProperty{0xc12bcd8e, 0x2a8e, 0x4950, {0x8a, 0xe7, 0x36, 0x25, 0x11, 0x1d, 0x58, 0xeb}};
 constexpr LONG kPolite = 1;
