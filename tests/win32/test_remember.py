@@ -56,7 +56,9 @@ class Run:
         self.app = s.start([s.program], label)
         self.hwnd = s.find_window(MAIN_CAPTION, f"main window ({label})", timeout=120, process=self.app)
         # By place, whatever they read: the title line above the minutes, seconds and hundredths.
-        labels = sorted((c.rect[1], c.rect[0], c.hwnd) for c in s.children(self.hwnd) if c.cls.lower() == "static")
+        # The screen readers' live region over the figures reads nothing until it has said something.
+        labels = sorted((c.rect[1], c.rect[0], c.hwnd) for c in s.children(self.hwnd)
+                        if c.cls.lower() == "static" and c.text)
         self.title, self.fen, self.miao = (label[2] for label in labels[:3])
         self.start = next(c.hwnd for c in s.children(self.hwnd) if c.cls.lower() == "button" and c.text == "开始")
 
