@@ -10,6 +10,4 @@ namespace tikora::text {
 // surrogates, nothing above U+10FFFF, no sequence cut short.
 std::optional<std::u32string> decodeUtf8(std::string_view bytes);
 
-std::string encodeUtf8(std::u32string_view characters);
-
 } // namespace tikora::text
