@@ -882,23 +882,15 @@ std::uint64_t peakBytes(const DecodePlan& p)
     const std::uint64_t decoded = bytes(p.decoded, p.decodedBitsPerPixel);
     const std::uint64_t scaledWork = bytes(p.scaled, p.workBitsPerPixel);
     const std::uint64_t shown = bytes(p.scaled, 32);
-    std::uint64_t peak = 0;
-    // The decoder at work, and scaling its own output when it does.
-    std::uint64_t step = p.decoderBytes + decoded;
-    if (p.decoderScales)
-        step += (p.decodedBitsPerPixel != 32 ? bytes(p.decoded, 32) : 0) + shown;
-    peak = std::max(peak, step);
-    if (p.decoderScales) {
-        peak = std::max(peak, shown); // handed over at display size
-    } else {
-        // Brought to the format scaling works in, then scaled.
-        const std::uint64_t work = p.convertsInPlace ? decoded : decoded + bytes(p.decoded, p.workBitsPerPixel);
-        peak = std::max(peak, work);
-        if (!(p.scaled == p.decoded))
-            peak = std::max(peak, bytes(p.decoded, p.workBitsPerPixel) + scaledWork);
-        if (p.workBitsPerPixel != 32)
-            peak = std::max(peak, scaledWork + shown); // to the format painted fastest
-    }
+    // The decoder at work.
+    std::uint64_t peak = p.decoderBytes + decoded;
+    // Brought to the format scaling works in, then scaled.
+    const std::uint64_t work = p.convertsInPlace ? decoded : decoded + bytes(p.decoded, p.workBitsPerPixel);
+    peak = std::max(peak, work);
+    if (!(p.scaled == p.decoded))
+        peak = std::max(peak, bytes(p.decoded, p.workBitsPerPixel) + scaledWork);
+    if (p.workBitsPerPixel != 32)
+        peak = std::max(peak, scaledWork + shown); // to the format painted fastest
     if (p.turned)
         peak = std::max(peak, shown * 2);
     return p.inputBytes + peak;

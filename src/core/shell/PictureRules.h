@@ -134,7 +134,6 @@ struct DecodePlan {
     std::uint64_t decoderBytes = 0; // the decoder's own buffers while it runs (JPEG coefficients)
     Size decoded;                   // what the decoder hands over
     int decodedBitsPerPixel = 32;
-    bool decoderScales = false;  // the decoder makes `scaled` itself from a larger `decoded`
     Size scaled;                 // the picture at display size, in the file's orientation
     int workBitsPerPixel = 32;   // the format scaling works in: 32, or 64 for 16-bit pictures
     bool convertsInPlace = true; // decoded to work format reuses the same buffer
