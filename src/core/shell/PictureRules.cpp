@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <utility>
 
 namespace tikora::pictures {
 namespace {
@@ -90,10 +91,19 @@ std::optional<Header> jpegHeader(Bytes b)
         std::uint32_t interval = 0;  // units between restart markers, or 0
     } scan;
 
-    const auto componentBlocks = [&](const Component& c) {
+    // A component's 8×8 blocks across and down the picture.
+    const auto blocksOf = [&](const Component& c) {
         const std::uint64_t columns = (std::uint64_t(header.size.width) * c.h + maxH - 1) / maxH;
         const std::uint64_t rows = (std::uint64_t(header.size.height) * c.v + maxV - 1) / maxV;
-        return ((columns + 7) / 8) * ((rows + 7) / 8);
+        return std::pair{(columns + 7) / 8, (rows + 7) / 8};
+    };
+    // Where the frame lists the component a scan names by `id`, or -1.
+    const auto componentIndex = [&](int id) {
+        for (int k = 0; k < jpeg.components; ++k) {
+            if (components[std::size_t(k)].id == id)
+                return k;
+        }
+        return -1;
     };
 
     std::size_t at = 2;
@@ -208,10 +218,9 @@ std::optional<Header> jpegHeader(Bytes b)
                     // Per component: blocks of 8×8 two-byte coefficients, padded to whole MCUs.
                     for (int i = 0; i < jpeg.components; ++i) {
                         const Component& c = components[std::size_t(i)];
-                        const std::uint64_t columns = (std::uint64_t(header.size.width) * c.h + maxH - 1) / maxH;
-                        const std::uint64_t rows = (std::uint64_t(header.size.height) * c.v + maxV - 1) / maxV;
-                        const std::uint64_t across = ((columns + 7) / 8 + c.h - 1) / c.h * c.h;
-                        const std::uint64_t down = ((rows + 7) / 8 + c.v - 1) / c.v * c.v;
+                        const auto [blocksAcross, blocksDown] = blocksOf(c);
+                        const std::uint64_t across = (blocksAcross + c.h - 1) / c.h * c.h;
+                        const std::uint64_t down = (blocksDown + c.v - 1) / c.v * c.v;
                         jpeg.coefficientBytes += across * down * 64 * 2;
                     }
                 }
@@ -227,17 +236,15 @@ std::optional<Header> jpegHeader(Bytes b)
                 const Component* only = nullptr;
                 std::uint64_t blocksPerMcu = 0;
                 for (int i = 0; i < inScan; ++i) {
-                    const int id = b[at + 3 + 2 * std::size_t(i)];
-                    for (int k = 0; k < jpeg.components; ++k) {
-                        if (components[std::size_t(k)].id == id) {
-                            only = &components[std::size_t(k)];
-                            blocksPerMcu += std::uint64_t(only->h) * std::uint64_t(only->v);
-                            break;
-                        }
-                    }
+                    const int k = componentIndex(b[at + 3 + 2 * std::size_t(i)]);
+                    if (k < 0)
+                        continue;
+                    only = &components[std::size_t(k)];
+                    blocksPerMcu += std::uint64_t(only->h) * std::uint64_t(only->v);
                 }
                 if (inScan == 1 && only) {
-                    scan.units = blocks = componentBlocks(*only);
+                    const auto [across, down] = blocksOf(*only);
+                    scan.units = blocks = across * down;
                 } else if (blocksPerMcu > 0) {
                     scan.units = ((std::uint64_t(header.size.width) + 8 * maxH - 1) / (8 * maxH)) *
                                  ((std::uint64_t(header.size.height) + 8 * maxV - 1) / (8 * maxV));
@@ -263,19 +270,16 @@ std::optional<Header> jpegHeader(Bytes b)
                         refinedTo.assign(std::size_t(jpeg.components), unseen);
                     }
                     for (int i = 0; i < inScan && !jpeg.badProgression; ++i) {
-                        const int id = b[at + 3 + 2 * std::size_t(i)];
-                        for (int k = 0; k < jpeg.components; ++k) {
-                            if (components[std::size_t(k)].id != id)
-                                continue;
-                            auto& bits = refinedTo[std::size_t(k)];
-                            if (!dc && bits[0] < 0)
+                        const int k = componentIndex(b[at + 3 + 2 * std::size_t(i)]);
+                        if (k < 0)
+                            continue;
+                        auto& bits = refinedTo[std::size_t(k)];
+                        if (!dc && bits[0] < 0)
+                            jpeg.badProgression = true;
+                        for (int c = spectralStart; c <= spectralEnd && c < 64; ++c) {
+                            if (high != std::max<int>(bits[std::size_t(c)], 0))
                                 jpeg.badProgression = true;
-                            for (int c = spectralStart; c <= spectralEnd && c < 64; ++c) {
-                                if (high != std::max<int>(bits[std::size_t(c)], 0))
-                                    jpeg.badProgression = true;
-                                bits[std::size_t(c)] = std::int8_t(low);
-                            }
-                            break;
+                            bits[std::size_t(c)] = std::int8_t(low);
                         }
                     }
                 }
