@@ -114,8 +114,13 @@ size_t characterLength(std::string_view s)
 
 std::string quoted(std::string_view value)
 {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string text = "\"";
+    const auto escaped = [&text](unsigned char byte) {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        text += "\\x";
+        text += kHex[byte >> 4];
+        text += kHex[byte & 0xF];
+    };
     for (size_t i = 0; i < value.size(); ++i) {
         const char c = value[i];
         const auto byte = static_cast<unsigned char>(c);
@@ -125,9 +130,7 @@ std::string quoted(std::string_view value)
                 text += value.substr(i, length);
                 i += length - 1;
             } else {
-                text += "\\x";
-                text += kHex[byte >> 4];
-                text += kHex[byte & 0xF];
+                escaped(byte);
             }
             continue;
         }
@@ -148,13 +151,10 @@ std::string quoted(std::string_view value)
             text += "\\t";
             break;
         default:
-            if (byte < 0x20 || byte == 0x7F) {
-                text += "\\x";
-                text += kHex[byte >> 4];
-                text += kHex[byte & 0xF];
-            } else {
+            if (byte < 0x20 || byte == 0x7F)
+                escaped(byte);
+            else
                 text += c;
-            }
         }
     }
     return text + "\"";
