@@ -53,8 +53,6 @@ ItemState stateOf(const MenuItem& item, const Situation& situation)
     case Command::About:
         break;
     }
-    if (item.kind != ItemKind::Command)
-        shown.checked = false;
     return shown;
 }
 

@@ -104,6 +104,7 @@ struct ItemState {
     friend bool operator==(const ItemState&, const ItemState&) = default;
 };
 
+// What a command item shows in `situation`.
 ItemState stateOf(const MenuItem& item, const Situation& situation);
 
 // The item with that command id, anywhere in the menu; null for none.
