@@ -14,6 +14,12 @@ enum class Timer { Timer1, Timer2 };
 // Paused: a count under way with both timers stopped; Start or continue goes on from there.
 enum class State { Idle, Running, Paused, Finished };
 
+// A count is under way: started and not yet at time-up, running or paused.
+constexpr bool isCounting(State state)
+{
+    return state == State::Running || state == State::Paused;
+}
+
 inline constexpr std::string_view kTimeUpMessage = "团购时间到！！！";
 
 // What a timer does with ticks it was too late for: every second must be shown, late or not;
@@ -83,8 +89,7 @@ public:
     void Timer2_Timer();
 
     State state() const { return state_; }
-    // A count is under way: started and not yet at time-up, running or paused.
-    bool isCounting() const { return state_ == State::Running || state_ == State::Paused; }
+    bool isCounting() const { return countdown::isCounting(state_); }
 
     // Both timers stop with the figures as they are; only while running.
     void pause();

@@ -31,7 +31,7 @@ ItemState stateOf(const MenuItem& item, const Situation& situation)
     case Command::PauseContinue:
         if (situation.state == State::Paused)
             shown.text = item.pausedText;
-        shown.enabled = situation.state == State::Running || situation.state == State::Paused;
+        shown.enabled = countdown::isCounting(situation.state);
         break;
     case Command::Length:
         shown.checked = situation.lengthMinutes == item.minutes;
