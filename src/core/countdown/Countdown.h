@@ -63,7 +63,6 @@ struct FreshCount {
 // and lasts 59 N + 1 ticks.
 class Countdown {
 public:
-    static constexpr std::int16_t kStartMinutes = 9;
     static constexpr std::int16_t kStartSeconds = 59;
     static constexpr std::int16_t kStartHundredths = 99;
     static constexpr int kTimer1IntervalMs = 1000;
