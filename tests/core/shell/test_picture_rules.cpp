@@ -167,7 +167,7 @@ Buffer gif(int width, int height, bool whole = true)
     return b;
 }
 
-// A BMP with a 40-byte header; depths up to 8 bits get a full palette of greys.
+// A GIF of one or more frames on its logical screen.
 struct GifSpec {
     int screenWidth = 40;
     int screenHeight = 20;
@@ -252,6 +252,7 @@ Buffer gif(const GifSpec& s)
     return b;
 }
 
+// A BMP with a 40-byte header; depths up to 8 bits get a full palette of greys.
 Buffer bmp(std::int32_t width, std::int32_t height, int bits, int compression = 0, std::size_t pixelBytes = 0,
            std::uint32_t colours = 0)
 {
