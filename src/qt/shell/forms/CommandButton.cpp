@@ -28,25 +28,19 @@ QRect CommandButton::shownArea() const
 
 // The picture and the text are stacked and centred as one block; the text's height is that of
 // its inked part, so that a face with a tall line spacing does not push the block apart.
-QRect CommandButton::pictureArea() const
+CommandButton::GraphicalAreas CommandButton::graphicalAreas() const
 {
     const QRect shown = shownArea();
     const QSize picture = iconSize();
-    const int textHeight = fontMetrics().tightBoundingRect(text()).height();
-    const int block = picture.height() + kPictureGap + textHeight;
-    return {shown.left() + (shown.width() - picture.width()) / 2, shown.top() + (shown.height() - block) / 2,
-            picture.width(), picture.height()};
-}
-
-QRect CommandButton::textArea() const
-{
-    const QRect shown = shownArea();
-    const QRect picture = pictureArea();
-    const QRect inked = fontMetrics().tightBoundingRect(text());
-    const int width = fontMetrics().horizontalAdvance(text());
+    const QFontMetrics metrics = fontMetrics();
+    const QRect inked = metrics.tightBoundingRect(text());
+    const int block = picture.height() + kPictureGap + inked.height();
+    const QRect pictureArea(shown.left() + (shown.width() - picture.width()) / 2,
+                            shown.top() + (shown.height() - block) / 2, picture.width(), picture.height());
+    const int width = metrics.horizontalAdvance(text());
     // Placed by its inked part: the ink starts this far below the line's top.
-    const int top = picture.bottom() + 1 + kPictureGap - (fontMetrics().ascent() + inked.top());
-    return {shown.left() + (shown.width() - width) / 2, top, width, fontMetrics().height()};
+    const int top = pictureArea.bottom() + 1 + kPictureGap - (metrics.ascent() + inked.top());
+    return {pictureArea, QRect(shown.left() + (shown.width() - width) / 2, top, width, metrics.height())};
 }
 
 void CommandButton::paintGraphical()
@@ -65,8 +59,9 @@ void CommandButton::paintGraphical()
         shift = {style()->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &option, this),
                  style()->pixelMetric(QStyle::PM_ButtonShiftVertical, &option, this)};
     const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
-    picture.paint(&painter, pictureArea().translated(shift), Qt::AlignCenter, mode);
-    painter.drawItemText(textArea().translated(shift), Qt::AlignCenter | Qt::TextShowMnemonic, palette(), isEnabled(),
+    const GraphicalAreas areas = graphicalAreas();
+    picture.paint(&painter, areas.picture.translated(shift), Qt::AlignCenter, mode);
+    painter.drawItemText(areas.text.translated(shift), Qt::AlignCenter | Qt::TextShowMnemonic, palette(), isEnabled(),
                          text(), QPalette::ButtonText);
 }
 

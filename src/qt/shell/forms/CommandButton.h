@@ -19,8 +19,8 @@ public:
     CommandButton(const QString& text, QWidget* parent);
 
     // Where a graphical button draws its picture and its text, in its own coordinates.
-    QRect pictureArea() const;
-    QRect textArea() const;
+    QRect pictureArea() const { return graphicalAreas().picture; }
+    QRect textArea() const { return graphicalAreas().text; }
 
     // What assistive technology reads as the button's description when none is set: asked for
     // at each reading, so it can follow something that changes every second without telling
@@ -32,6 +32,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    struct GraphicalAreas {
+        QRect picture;
+        QRect text;
+    };
+    // Both at once: a paint measures the text once.
+    GraphicalAreas graphicalAreas() const;
     // The button's part inside its parent, in its own coordinates.
     QRect shownArea() const;
     void paintGraphical();
