@@ -238,14 +238,11 @@ void Form1::pictureLoaded(const QString& path, const forms::LoadedPicture& loade
     }
     emit backgroundLoaded(path, loaded.reason);
     if (!loaded.ok()) {
-        // Over the settings dialog while it is open; the background the user had stays. A
-        // remembered picture stays remembered until the user picks another.
-        QWidget* over = QApplication::activeModalWidget();
-        const QString message = remembered
-                                    ? QString::fromStdString(settings::rememberedPictureMessage(
-                                          QDir::toNativeSeparators(path).toStdString(), loaded.reason.toStdString()))
-                                    : forms::pictureLoadMessage(path, loaded.reason);
-        forms::showWarning(over ? over : this, forms::toQString(kApplicationTitle), message);
+        // The background the user had stays. A remembered picture stays remembered until the
+        // user picks another.
+        warn(remembered ? QString::fromStdString(settings::rememberedPictureMessage(
+                              QDir::toNativeSeparators(path).toStdString(), loaded.reason.toStdString()))
+                        : forms::pictureLoadMessage(path, loaded.reason));
     }
 }
 
@@ -484,10 +481,15 @@ void Form1::rememberChange()
 
 void Form1::warn(const std::string& message)
 {
-    if (message.empty())
-        return;
+    if (!message.empty())
+        warn(QString::fromStdString(message));
+}
+
+void Form1::warn(const QString& message)
+{
+    // Over the settings dialog while it is open.
     QWidget* over = QApplication::activeModalWidget();
-    forms::showWarning(over ? over : this, forms::toQString(kApplicationTitle), QString::fromStdString(message));
+    forms::showWarning(over ? over : this, forms::toQString(kApplicationTitle), message);
 }
 
 void Form1::showState()

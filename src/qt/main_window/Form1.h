@@ -109,7 +109,10 @@ private:
     void showState();
     // Saves the settings if remembering is on and they changed.
     void rememberChange();
+    // A warning box over the window, or over its dialog while one is open. An empty message
+    // from the core means all went well: nothing shows.
     void warn(const std::string& message);
+    void warn(const QString& message);
 
     // Tells a screen reader what changed on the count, as the announcer decides.
     void followCount();
