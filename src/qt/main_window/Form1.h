@@ -64,7 +64,6 @@ public:
     // Restores what `store` keeps, if anything, and from then on saves there while remembering
     // is on. Before the window is shown; without it the menu cannot turn remembering on.
     void rememberWith(settings::Store& store);
-    const settings::Remembered& remembered() const { return remembered_; }
 
     // The title line as the settings dialog's OK sets it: the text at 50 points.
     void setTitle(const QString& text);
