@@ -1,5 +1,7 @@
 #include "Fonts.h"
 
+#include "Conversions.h"
+
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -16,11 +18,10 @@ void installFontSubstitutes(std::span<const FontChain> chains)
     const QStringList families = QFontDatabase::families();
     for (const FontChain& chain : chains) {
         const std::string_view chosen = chooseFace(chain, [&families](std::string_view face) {
-            return families.contains(QString::fromUtf8(face.data(), qsizetype(face.size())), Qt::CaseInsensitive);
+            return families.contains(toQString(face), Qt::CaseInsensitive);
         });
         if (chosen != chain.face)
-            QFont::insertSubstitution(QString::fromUtf8(chain.face),
-                                      QString::fromUtf8(chosen.data(), qsizetype(chosen.size())));
+            QFont::insertSubstitution(toQString(chain.face), toQString(chosen));
     }
 }
 
