@@ -74,6 +74,20 @@ private:
     int bits_ = 0;
 };
 
+// The image data after a GIF's image descriptor: the code size, the LZW codes in sub-blocks of
+// at most 255 bytes, the empty block that ends them, and the trailer.
+void appendGifImageData(QByteArray& gif, int codeSize, const QByteArray& codes)
+{
+    gif.append(char(codeSize));
+    for (qsizetype offset = 0; offset < codes.size(); offset += 255) {
+        const qsizetype length = std::min<qsizetype>(255, codes.size() - offset);
+        gif.append(char(length));
+        gif.append(codes.constData() + offset, length);
+    }
+    gif.append(char(0));
+    gif.append(';');
+}
+
 } // namespace
 
 QImage photoLike(QSize size, quint32 seed)
@@ -182,16 +196,7 @@ QByteArray encodeGif(const QImage& source)
         }
     }
     bits.put(endCode, 9);
-    const QByteArray data = bits.finish();
-
-    gif.append(char(minimumCodeSize));
-    for (qsizetype offset = 0; offset < data.size(); offset += 255) {
-        const qsizetype length = std::min<qsizetype>(255, data.size() - offset);
-        gif.append(char(length));
-        gif.append(data.constData() + offset, length);
-    }
-    gif.append(char(0)); // end of the image data
-    gif.append(';');
+    appendGifImageData(gif, minimumCodeSize, bits.finish());
     return gif;
 }
 
@@ -486,15 +491,7 @@ QByteArray gifOfOneColour(QSize screen, QSize frame)
         covered += length;
     }
     bits.put(clear + 1, width);
-    const QByteArray data = bits.finish();
-    gif.append(char(codeSize));
-    for (qsizetype offset = 0; offset < data.size(); offset += 255) {
-        const qsizetype length = std::min<qsizetype>(255, data.size() - offset);
-        gif.append(char(length));
-        gif.append(data.constData() + offset, length);
-    }
-    gif.append(char(0));
-    gif.append(';');
+    appendGifImageData(gif, codeSize, bits.finish());
     return gif;
 }
 
