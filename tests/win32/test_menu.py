@@ -20,6 +20,7 @@ from menu_support import (IDNO, IDYES, IDS, ITEMS, PAUSED_CAPTION, VK_APPS, VK_E
                           VK_F10, VK_F11, VK_MENU, VK_RETURN, VK_SHIFT, VK_SPACE, WM_COMMAND, checked,
                           click_item, ctrl, item, keys, no_box_for, open_popup, ours, popup_window,
                           read_menu, still_for, topmost, wait_box, wait_popup_closed, wait_topmost)
+import wine_support
 from wine_support import (IDOK, MAIN_CAPTION, SCREEN_HEIGHT, SCREEN_WIDTH, Session, check, main,
                           ok, wait_until)
 
@@ -28,19 +29,8 @@ CUSTOM_CAPTION = "自定义倒计时时长"
 STILL_SECONDS = 1.5
 
 
-class Clock:
-    """The main window and the controls the tests read."""
-
-    def __init__(self, s, hwnd):
-        self.s = s
-        self.hwnd = hwnd
-        self.fen = s.child_by_text(hwnd, "10:", "static").hwnd
-        self.miao = s.child_by_text(hwnd, "00:", "static").hwnd
-        self.hm = s.child_by_text(hwnd, "00", "static").hwnd
-        self.start = s.child_by_text(hwnd, "开始", "button").hwnd
-
-    def figures(self):
-        return [self.s.text(h) for h in (self.fen, self.miao, self.hm)]
+class Clock(wine_support.Clock):
+    """The main window, with what the menu's tests wait for."""
 
     def wait_counting(self, what):
         first = self.s.text(self.miao)

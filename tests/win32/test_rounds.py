@@ -11,7 +11,7 @@ import os
 import time
 
 from menu_support import PAUSED_CAPTION, ctrl, no_box_for, wait_box
-from wine_support import IDOK, MAIN_CAPTION, Session, check, main, ok, wait_until
+from wine_support import IDOK, MAIN_CAPTION, Clock, Session, check, main, ok, wait_until
 
 READY = ["10:", "00:", "00"]
 SECONDS = ["3:", "2:", "1:", "00 :"]
@@ -19,19 +19,6 @@ ZEROS = ["00 :", "00 :", "00"]
 # Into the second when the pause comes, and how long it lasts.
 PAUSED_INTO_MS = 400
 PAUSE_MS = 1500
-
-
-class Clock:
-    def __init__(self, s, hwnd):
-        self.s = s
-        self.hwnd = hwnd
-        self.fen = s.child_by_text(hwnd, "10:", "static").hwnd
-        self.miao = s.child_by_text(hwnd, "00:", "static").hwnd
-        self.hm = s.child_by_text(hwnd, "00", "static").hwnd
-        self.start = s.child_by_text(hwnd, "开始", "button").hwnd
-
-    def figures(self):
-        return [self.s.text(h) for h in (self.fen, self.miao, self.hm)]
 
 
 def round_of(s, clock, number):

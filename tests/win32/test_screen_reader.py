@@ -33,7 +33,7 @@ import os
 import re
 import time
 
-from wine_support import (IDOK, MAIN_CAPTION, MESSAGE_BOX_CAPTION, SETTINGS_CAPTION, Prefix, Session, check,
+from wine_support import (IDOK, MAIN_CAPTION, MESSAGE_BOX_CAPTION, SETTINGS_CAPTION, Clock, Prefix, Session, check,
                           main, ok, wait_until, windows_path)
 
 SPEED = 10
@@ -95,18 +95,13 @@ def annotation_prefix(options):
     return copy
 
 
-class Reader:
+class Reader(Clock):
     """The clock's main window as a screen reader finds it."""
 
     def __init__(self, s, hwnd):
-        self.s = s
-        self.hwnd = hwnd
+        super().__init__(s, hwnd)
         children = s.children(hwnd)
-        self.start = s.child_by_text(hwnd, "开始", "button").hwnd
         self.settings = s.child_by_text(hwnd, "自定义设置", "button").hwnd
-        self.fen = s.child_by_text(hwnd, "10:", "static").hwnd
-        self.miao = s.child_by_text(hwnd, "00:", "static").hwnd
-        self.hm = s.child_by_text(hwnd, "00", "static").hwnd
         live = [c for c in children if c.cls.lower() == "static"
                 and self.annotations(c.hwnd).get("live-setting") == ("set", POLITE)]
         check(len(live) == 1, f"expected one polite live region, found {live}")
@@ -128,7 +123,7 @@ class Reader:
         check(found.get("help") == found["description"], f"help text and description differ: {found}")
         return found["description"][1]
 
-    def figures(self):
+    def minutes_seconds(self):
         return self.s.text(self.fen), self.s.text(self.miao)
 
     def listen(self):
@@ -158,9 +153,9 @@ def check_description_follows(reader, what):
     """Start's description agrees with the figures read on either side of it, once the first
     tick has shown (the short-count build shows the length's figures until then)."""
     for _ in range(200):
-        before = reader.figures()
+        before = reader.minutes_seconds()
         text = reader.description(reader.start)
-        if reader.figures() == before and before != ("10:", "00:"):
+        if reader.minutes_seconds() == before and before != ("10:", "00:"):
             expected = describe_running(*before)
             check(text == expected, f"{what}: Start's description is '{text}' with the figures {before}, "
                                     f"expected '{expected}'")
@@ -189,15 +184,15 @@ def away_and_back(s, reader):
     s.probe.ask("show", other, 5)
     check(s.probe.ask("front", other) == ["1"], "another program's window could not be brought to the front")
     reader.listen()
-    minutes = figure(reader.figures()[0])
+    minutes = figure(reader.minutes_seconds()[0])
     check(minutes >= 3, f"the count went too far before the test could leave it ({minutes} minutes)")
-    check(wait_until(lambda: figure(reader.figures()[0]) < minutes, 60, interval=0.05),
+    check(wait_until(lambda: figure(reader.minutes_seconds()[0]) < minutes, 60, interval=0.05),
           "the minutes figure did not change while the clock was behind another window")
     # The minutes figure would be said at once: watched for a while.
     deadline = time.monotonic() + STILL_SECONDS / 3
     while time.monotonic() < deadline:
         check(reader.listen() == [], f"with another program in front the clock said {reader.said()[-1]}")
-    reached = figure(reader.figures()[0])
+    reached = figure(reader.minutes_seconds()[0])
     check(s.probe.ask("front", reader.hwnd) == ["1"], "the clock could not be brought back to the front")
     reader.wait_said(f"剩余 {reached} 分钟", "back in front")
     s.probe.ask("destroy", other)

@@ -249,6 +249,22 @@ class Window:
         self.caption = f[14] if len(f) > 14 else ""
 
 
+class Clock:
+    """The main window and the controls of it that the tests read and click, found by the texts
+    they start with."""
+
+    def __init__(self, s, hwnd):
+        self.s = s
+        self.hwnd = hwnd
+        self.fen = s.child_by_text(hwnd, "10:", "static").hwnd
+        self.miao = s.child_by_text(hwnd, "00:", "static").hwnd
+        self.hm = s.child_by_text(hwnd, "00", "static").hwnd
+        self.start = s.child_by_text(hwnd, "开始", "button").hwnd
+
+    def figures(self):
+        return [self.s.text(h) for h in (self.fen, self.miao, self.hm)]
+
+
 class Session:
     """A private Xvfb of `screen` size with the probe running in the run's prefix, or in `prefix`.
     A wrapper command (faketime, say) runs the probe, and with it the prefix's wineserver, and
