@@ -15,6 +15,7 @@ nothing until it is dismissed, and there is never a second box; afterwards the d
 import os
 import time
 
+from menu_support import boxes
 from wine_support import (IDOK, MAIN_CAPTION, MESSAGE_BOX_CAPTION, SETTINGS_CAPTION, SS_ICON,
                           SS_TYPEMASK, Session, check, main, ok, wait_until)
 
@@ -22,10 +23,6 @@ ZEROS = {"10:": "00 :", "00:": "00 :", "00": "00"}
 # How long the figures are watched after the box for a change that must not come: longer than
 # several hundredths ticks and one second tick.
 STILL_SECONDS = 2.5
-
-
-def boxes(s):
-    return [w[0] for w in s.top_windows() if w[2] == MESSAGE_BOX_CAPTION]
 
 
 def centre(s, window, control):
@@ -123,7 +120,7 @@ def body(options):
         while time.monotonic() < deadline:
             figures = {text: s.text(h) for text, h in labels.items()}
             check(figures == ZEROS, f"after the box the figures changed to {figures}: a timer still runs")
-        check(not [w for w in s.top_windows() if w[2] == MESSAGE_BOX_CAPTION], "a second time-up box appeared")
+        check(not boxes(s), "a second time-up box appeared")
         ok(f"after OK the figures stay at zero ({STILL_SECONDS} s watched)")
 
         s.probe.ask("close", hwnd)
