@@ -29,7 +29,7 @@ import subprocess
 import tempfile
 import time
 
-from wine_support import (IDOK, MAIN_CAPTION, Session, check, main, ok, wait_until, windows_path)
+from wine_support import IDOK, MAIN_CAPTION, Session, check, main, ok, wait_until
 
 PRODUCT = "Tikora软件"
 PUBLISHER = "Tikora 团队"
