@@ -5,71 +5,29 @@ change tell of it no more than once a second, the hundredths never, and all stay
 Runs on a private session bus (dbus-run-session) with its own accessibility bus; needs
 python3-pyatspi and at-spi2-core, and is skipped without them."""
 
-import os
 import re
-import subprocess
-import sys
 import time
 
+import atspi_support as atspi
 import e2e_support as e2e
 from e2e_support import check, ok
 
-LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
-NAME_CHANGED = "object:property-change:accessible-name"
 TITLE_TEXT = "Sale 50"
 PROMPT = "输入软件上方标题—>"
 # The box is named by the prompt without the arrow, which a voice would read out.
 BOX_NAME = "输入软件上方标题"
 
 
-def tree(accessible):
-    """Every object under accessible, depth first."""
-    found = [accessible]
-    for child in accessible:
-        if child is not None:
-            found.extend(tree(child))
-    return found
-
-
-def named(objects, role, name):
-    return [o for o in objects if o.getRoleName() == role and o.name == name]
-
-
-class Application:
-    """The program as the accessibility registry shows it."""
-
-    def __init__(self, pyatspi, session):
-        self.pyatspi = pyatspi
-        self.session = session
-
-        def look():
-            session.assert_running()
-            for app in pyatspi.Registry.getDesktop(0):
-                if app is not None and any(w is not None and w.name == e2e.MAIN_CAPTION for w in app):
-                    return app
-            return None
-        self.app = e2e.wait_until(look, 30, interval=0.3)
-        check(self.app is not None, "the program did not show up on the accessibility bus within 30 s")
-
-    def window(self, caption):
-        return next((w for w in self.app if w is not None and w.name == caption), None)
+class Application(atspi.Program):
+    """The program as the accessibility registry shows it, its windows' objects found by caption."""
 
     def objects(self, caption):
         window = self.window(caption)
         check(window is not None, f"no window named {caption} on the accessibility bus")
-        return tree(window)
+        return atspi.tree(window)
 
-    def one(self, caption, role, name):
-        found = named(self.objects(caption), role, name)
-        check(len(found) == 1, f"expected one {role} named {name!r} in {caption}, found {len(found)}; the tree: "
-              + "; ".join(f"{o.getRoleName()} {o.name!r}" for o in self.objects(caption)))
-        return found[0]
-
-    def press(self, button):
-        action = button.queryAction()
-        names = [action.getName(i) for i in range(action.nActions)]
-        check(names, f"the button {button.name!r} offers no action")
-        action.doAction(0)
+    def one_in(self, caption, role, name):
+        return self.one(self.objects(caption), role, name)
 
     def name_changes(self, seconds):
         """The objects whose name changed during the next seconds, with how often, keyed by
@@ -82,36 +40,30 @@ class Application:
             changes.setdefault(key, []).append(source.name)
 
         registry = self.pyatspi.Registry
-        registry.registerEventListener(heard, NAME_CHANGED)
+        registry.registerEventListener(heard, atspi.NAME_CHANGED)
         from gi.repository import GLib
         GLib.timeout_add(int(seconds * 1000), lambda: registry.stop() and False)
         registry.start()
-        registry.deregisterEventListener(heard, NAME_CHANGED)
+        registry.deregisterEventListener(heard, atspi.NAME_CHANGED)
         return changes
 
 
 def test(session):
-    check(os.environ.get("DBUS_SESSION_BUS_ADDRESS"), "no session bus: run this test under dbus-run-session")
-    launcher = subprocess.Popen([LAUNCHER], env=dict(session.environment(),
-                                                     DBUS_SESSION_BUS_ADDRESS=os.environ["DBUS_SESSION_BUS_ADDRESS"]),
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                preexec_fn=e2e._die_with_parent, start_new_session=True)
-    session.helpers.append(launcher)
-    session.start_program(session_bus=True, extra_env={"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+    atspi.start_bus(session)
+    session.start_program(session_bus=True, extra_env=atspi.ACCESSIBLE_PROGRAM)
     session.find_window(e2e.exact_name(e2e.MAIN_CAPTION), "main window")
     session.screenshot("start")
-    os.environ["DISPLAY"] = session.display
     import pyatspi
-    app = Application(pyatspi, session)
+    app = Application(session)
     main = e2e.MAIN_CAPTION
 
     # Before Start: every text is there, as static text named by it.
-    title = app.one(main, "label", "倒计时标题")
-    minutes = app.one(main, "label", "10:")
-    seconds = app.one(main, "label", "00:")
-    hundredths = app.one(main, "label", "00")
-    start = app.one(main, "push button", "开始")
-    settings = app.one(main, "push button", "自定义设置")
+    title = app.one_in(main, "label", "倒计时标题")
+    minutes = app.one_in(main, "label", "10:")
+    seconds = app.one_in(main, "label", "00:")
+    hundredths = app.one_in(main, "label", "00")
+    start = app.one_in(main, "push button", "开始")
+    settings = app.one_in(main, "push button", "自定义设置")
     pictures = [o for o in app.objects(main) if o.getRoleName() == "image"]
     check(len(pictures) == 1, f"expected one picture, found {len(pictures)}")
     check(pictures[0].description, "the picture has no description")
@@ -157,15 +109,15 @@ def test(session):
     check(e2e.wait_until(lambda: app.window(e2e.SETTINGS_CAPTION), 30, interval=0.3),
           "the settings dialog did not show up on the accessibility bus")
     dialog = e2e.SETTINGS_CAPTION
-    app.one(dialog, "label", PROMPT)
-    box = app.one(dialog, "text", BOX_NAME)
+    app.one_in(dialog, "label", PROMPT)
+    box = app.one_in(dialog, "text", BOX_NAME)
     ok(f"the dialog's title box is named {box.name!r}")
     box_states = box.getState()
     check(box_states.contains(pyatspi.STATE_FOCUSED), "the title box has not got the focus")
     session.type_text(TITLE_TEXT)
     check(e2e.wait_until(lambda: box.queryText().getText(0, -1) == TITLE_TEXT, 15),
           f"the title box reads {box.queryText().getText(0, -1)!r} after typing")
-    app.press(app.one(dialog, "push button", "确 定"))
+    app.press(app.one_in(dialog, "push button", "确 定"))
     check(e2e.wait_until(lambda: app.window(dialog) is None, 30, interval=0.3), "the dialog did not close after OK")
     check(e2e.wait_until(lambda: title.name == TITLE_TEXT, 15), f"after OK the title reads {title.name!r}")
     ok(f"after OK the title reads {title.name!r}")
@@ -173,12 +125,5 @@ def test(session):
 
 
 if __name__ == "__main__":
-    try:
-        import pyatspi  # noqa: F401
-    except ImportError:
-        print("SKIP: no pyatspi (package python3-pyatspi)")
-        sys.exit(e2e.SKIP)
-    if not os.access(LAUNCHER, os.X_OK):
-        print("SKIP: no at-spi-bus-launcher (package at-spi2-core)")
-        sys.exit(e2e.SKIP)
+    atspi.skip_without_atspi()
     e2e.run(test, __doc__.splitlines()[0])
