@@ -33,8 +33,8 @@ import os
 import re
 import time
 
-from wine_support import (IDOK, MAIN_CAPTION, MESSAGE_BOX_CAPTION, SETTINGS_CAPTION, Clock, Prefix, Session, check,
-                          main, ok, wait_until, windows_path)
+from wine_support import (IDOK, MAIN_CAPTION, MESSAGE_BOX_CAPTION, SETTINGS_CAPTION, Clock, Prefix, Session,
+                          build_folder, check, main, ok, wait_until, windows_path)
 
 SPEED = 10
 # The 64-bit libfaketime only: Wine starts 64-bit programs through its 32-bit loader, which
@@ -86,8 +86,7 @@ def annotation_prefix(options):
     shared = Prefix(options.work, options.arch)
     check(shared.exists(), f"no Wine prefix in {shared.work}: the test win32.prefix makes it")
     copy = shared.copy("annotations")
-    service = os.path.join(os.path.abspath(options.windows_build_32 if options.arch == "win32"
-                                           else options.windows_build), "tests", "tikora-probe-annotations.dll")
+    service = os.path.join(os.path.abspath(build_folder(options)), "tests", "tikora-probe-annotations.dll")
     check(os.path.isfile(service), f"{service} was not built")
     copy.reg_add(ACCPROP_SERVICES, None, "REG_SZ", windows_path(service))
     copy.reg_add(ACCPROP_SERVICES, "ThreadingModel", "REG_SZ", "Both")
