@@ -16,9 +16,9 @@ import subprocess
 import sys
 
 import e2e_support as e2e
+from atspi_support import LAUNCHER
 from e2e_support import Skipped, check, ok, wait_until
 
-LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 TOOLS = ("orca", "speech-dispatcher", "faketime", "dbus-daemon")
 SPEED = 30
 TITLE = "双十一 Sale"
