@@ -645,6 +645,27 @@ class Session:
             check(ping(self.display, wid, self.pings, timeout),
                   f"the program did not answer a _NET_WM_PING to window {wid:#x} within {timeout} s")
 
+    def wait_wm_states(self, wid, what, watched, place, *states, detail=None, timeout=30):
+        """Waits until the window's _NET_WM_STATE, of the watched atoms, holds exactly one of
+        the sets `states` and place(geometry) holds (place None: anywhere); checks it still does
+        once the program has handled all it was sent: nothing moves it on afterwards. Returns
+        the geometry. detail(geometry) adds to what a failure tells of the window."""
+        last = [None, None]
+
+        def look():
+            self.assert_running()
+            last[0] = self.atoms(wid, "_NET_WM_STATE") & watched
+            last[1] = self.geometry(wid)
+            return last[0] in states and (place is None or place(last[1]))
+
+        def seen():
+            return f"{sorted(last[0]) or 'none'} at {last[1]}" + (f" ({detail(last[1])})" if detail else "")
+        wanted = f"{what}: expected states {' or '.join(str(sorted(s) or 'none') for s in states)}"
+        check(wait_until(look, timeout), f"{wanted} within {timeout} s; the window has {seen()}")
+        self.sync(wid)
+        check(look(), f"{wanted}, but after a while the window has {seen()}")
+        return last[1]
+
     def focus(self, wid):
         self.xdotool("windowfocus", "--sync", str(wid))
 

@@ -9,22 +9,10 @@ ABOVE = "_NET_WM_STATE_ABOVE"
 FULL_SCREEN = "_NET_WM_STATE_FULLSCREEN"
 
 
-def wait_states(session, wid, what, wanted, place=None, timeout=30):
-    """Waits until the window's _NET_WM_STATE holds exactly the wanted ones of ABOVE and
-    FULL_SCREEN (and place(geometry) holds), and still does once the program has handled all
-    it was sent. Returns the geometry."""
-    last = [None, None]
-
-    def look():
-        session.assert_running()
-        last[0] = session.atoms(wid, "_NET_WM_STATE") & {ABOVE, FULL_SCREEN}
-        last[1] = session.geometry(wid)
-        return last[0] == wanted and (place is None or place(last[1]))
-    check(e2e.wait_until(look, timeout), f"{what}: expected {sorted(wanted) or 'neither state'} within {timeout} s, "
-                                         f"the window has {sorted(last[0]) or 'neither'} at {last[1]}")
-    session.sync(wid)
-    check(look(), f"{what}: a while later the window has {sorted(last[0]) or 'neither'} at {last[1]}")
-    return last[1]
+def wait_states(session, wid, what, wanted, place=None):
+    """Waits until the window holds exactly the wanted ones of ABOVE and FULL_SCREEN (and
+    place(geometry) holds), and still does once the program has handled all it was sent."""
+    return session.wait_wm_states(wid, what, {ABOVE, FULL_SCREEN}, place, wanted)
 
 
 def press(session, wid, key):

@@ -23,27 +23,11 @@ def work_area(session):
     return tuple(session.cardinals(None, "_NET_WORKAREA")[:4])
 
 
-def wait_state(session, wid, what, place, *states, timeout=30):
-    """Waits until the window has exactly one of these sets of the full-screen and maximised
-    states and place(geometry) holds; checks it still does once the program has handled all it
-    was sent. Returns the geometry."""
-    last = [None, None]
-
-    def look():
-        session.assert_running()
-        last[0] = session.atoms(wid, "_NET_WM_STATE") & WATCHED
-        last[1] = session.geometry(wid)
-        return last[0] in states and place(last[1])
-
-    def seen():
-        return (f"{sorted(last[0]) or 'none'} at {last[1]} (frame {frame(session, wid, last[1])}, "
-                f"work area {work_area(session)})")
-    wanted = f"{what}: expected states {' or '.join(str(sorted(s) or 'none') for s in states)}"
-    check(e2e.wait_until(look, timeout), f"{wanted} within {timeout} s; the window has {seen()}")
-    # Still so once the program has handled all it was sent: nothing moves it on afterwards.
-    session.sync(wid)
-    check(look(), f"{wanted}, but after a while the window has {seen()}")
-    return last[1]
+def wait_state(session, wid, what, place, *states):
+    """Waits for one of these sets of the full-screen and maximised states, and place(geometry)
+    (Session.wait_wm_states); a failure tells the frame and the work area too."""
+    return session.wait_wm_states(wid, what, WATCHED, place, *states,
+                                  detail=lambda g: f"frame {frame(session, wid, g)}, work area {work_area(session)}")
 
 
 def laid_out(session, wid, label, geometry):
