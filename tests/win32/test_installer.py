@@ -116,12 +116,6 @@ def start_clock(s, what, count=False):
     return app, hwnd
 
 
-def reg_add(s, name, data):
-    run = subprocess.run(["wine", "reg", "add", UNINSTALL_KEY, "/v", name, "/d", data, "/f", "/reg:64"],
-                         env=s.env, capture_output=True, timeout=120)
-    check(run.returncode == 0, f"reg add {name} failed: {run.stderr.decode('utf-8', 'replace')}")
-
-
 def press(s, window, control_id, what):
     buttons = [c for c in s.children(window) if c.id == control_id and c.cls.lower() == "button"]
     check(buttons and buttons[0].enabled, f"no usable {what} button: {s.children(window)}")
@@ -214,7 +208,7 @@ def body(options):
 
         # An older copy, counting: a program file that differs and an older version number.
         shutil.copy(os.path.join(build, PRODUCT + ".exe"), installed.program)
-        reg_add(s, "DisplayVersion", "1.0.0.30")
+        s.prefix.reg_add(UNINSTALL_KEY, "DisplayVersion", "REG_SZ", "1.0.0.30")
         clock, _ = start_clock(s, "older clock", count=True)
         install_silently(s, installer, "silent upgrade")
         check(wait_until(lambda: clock.poll() is not None, 60), "the silent upgrade left the old clock running")
@@ -223,7 +217,7 @@ def body(options):
            "shortcuts kept")
 
         shutil.copy(os.path.join(build, PRODUCT + ".exe"), installed.program)
-        reg_add(s, "DisplayVersion", "1.0.0.30")
+        s.prefix.reg_add(UNINSTALL_KEY, "DisplayVersion", "REG_SZ", "1.0.0.30")
         running = upgrade_with_wizard(s, installer, installed, shipped["x64"], version)
 
         # A clock that does not answer and is not ended: the uninstall stops with everything in place.
