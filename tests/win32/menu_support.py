@@ -9,8 +9,9 @@ import time
 
 from wine_support import MESSAGE_BOX_CAPTION, CheckFailed, check, wait_until
 
-VK_RETURN, VK_SHIFT, VK_CONTROL, VK_MENU, VK_ESCAPE, VK_SPACE = 0x0D, 0x10, 0x11, 0x12, 0x1B, 0x20
-VK_F1, VK_F10, VK_F11, VK_APPS = 0x70, 0x79, 0x7A, 0x5D
+# Beside wine_support's keys (Return, Esc, Space, F11), the menu's.
+VK_SHIFT, VK_CONTROL, VK_MENU = 0x10, 0x11, 0x12
+VK_F1, VK_F10, VK_APPS = 0x70, 0x79, 0x5D
 WM_COMMAND = 0x0111
 WS_EX_TOPMOST = 0x8
 BS_DEFPUSHBUTTON, BS_TYPEMASK = 0x1, 0xF

@@ -16,13 +16,13 @@ the probe's hook and driven with real keys and clicks:
   - 关于: name, version and licence.
 """
 
-from menu_support import (IDNO, IDYES, IDS, ITEMS, PAUSED_CAPTION, VK_APPS, VK_ESCAPE, VK_F1,
-                          VK_F10, VK_F11, VK_MENU, VK_RETURN, VK_SHIFT, VK_SPACE, WM_COMMAND, checked,
-                          click_item, ctrl, item, keys, no_box_for, open_popup, ours, popup_window,
-                          read_menu, still_for, topmost, wait_box, wait_popup_closed, wait_topmost)
+from menu_support import (IDNO, IDYES, IDS, ITEMS, PAUSED_CAPTION, VK_APPS, VK_F1, VK_F10, VK_MENU,
+                          VK_SHIFT, WM_COMMAND, checked, click_item, ctrl, item, keys, no_box_for,
+                          open_popup, ours, popup_window, read_menu, still_for, topmost, wait_box,
+                          wait_popup_closed, wait_topmost)
 import wine_support
-from wine_support import (IDOK, MAIN_CAPTION, SCREEN_HEIGHT, SCREEN_WIDTH, Session, check, main,
-                          ok, wait_until)
+from wine_support import (IDOK, MAIN_CAPTION, SCREEN_HEIGHT, SCREEN_WIDTH, VK_ESCAPE, VK_F11, VK_RETURN,
+                          VK_SPACE, Session, check, main, ok, wait_until)
 
 ABOUT_CAPTION = "关于 Tikora软件"
 CUSTOM_CAPTION = "自定义倒计时时长"
