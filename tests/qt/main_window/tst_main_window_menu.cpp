@@ -10,6 +10,7 @@
 #include "MainMenu.h"
 #include "MainWindowMenu.h"
 #include "SettingsFile.h"
+#include "TestFiles.h"
 #include "Timer.h"
 
 #include <QAccessible>
@@ -35,6 +36,8 @@ using countdown::State;
 using main_menu::Command;
 using main_menu::ItemKind;
 using main_menu::MenuItem;
+using tikora::testing::contentsOf;
+using tikora::testing::writeFile;
 
 Q_DECLARE_METATYPE(State)
 
@@ -165,19 +168,6 @@ void reach(Form1& form, State state)
         activate(form);
     }
     QCOMPARE(form.countdown().state(), state);
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray contentsOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace

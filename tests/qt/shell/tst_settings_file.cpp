@@ -3,6 +3,7 @@
 
 #include "IniText.h"
 #include "SettingsFile.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,26 +17,10 @@
 using namespace tikora;
 using settings::Store;
 using settings::Values;
+using tikora::testing::contentsOf;
+using tikora::testing::writeFile;
 
 Q_DECLARE_METATYPE(Store::Status)
-
-namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray contentsOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
 
 class TestSettingsFile : public QObject {
     Q_OBJECT
