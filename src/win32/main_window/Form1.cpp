@@ -596,12 +596,12 @@ void Form1::renderBackground()
     backgroundStale_ = false;
 }
 
-void Form1::compose(HDC reference, const RECT& area)
+void Form1::compose(HDC target, const RECT& area)
 {
-    forms::MemoryDc composed(CreateCompatibleDC(reference));
+    forms::MemoryDc composed(CreateCompatibleDC(target));
     forms::SelectObjectScope composedTarget(composed.get(), buffer_.get());
     {
-        forms::MemoryDc background(CreateCompatibleDC(reference));
+        forms::MemoryDc background(CreateCompatibleDC(target));
         forms::SelectObjectScope backgroundSource(background.get(), background_.get());
         BitBlt(composed.get(), area.left, area.top, area.right - area.left, area.bottom - area.top, background.get(),
                area.left, area.top, SRCCOPY);
@@ -624,6 +624,8 @@ void Form1::compose(HDC reference, const RECT& area)
         DrawTextW(composed.get(), c.text.c_str(), int(c.text.size()), &box, align | DT_TOP | DT_NOPREFIX);
         RestoreDC(composed.get(), saved);
     }
+    BitBlt(target, area.left, area.top, area.right - area.left, area.bottom - area.top, composed.get(), area.left,
+           area.top, SRCCOPY);
 }
 
 bool Form1::prepareBuffers()
@@ -643,17 +645,12 @@ void Form1::Form_Paint()
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd_, &ps);
     if (prepareBuffers()) {
-        const RECT& area = ps.rcPaint;
-        compose(dc, area);
         // The buttons draw themselves.
         for (const Control& c : controls_) {
             if (c.spec->kind == forms::Kind::CommandButton)
                 ExcludeClipRect(dc, c.rect.left, c.rect.top, c.rect.right, c.rect.bottom);
         }
-        forms::MemoryDc composed(CreateCompatibleDC(dc));
-        forms::SelectObjectScope source(composed.get(), buffer_.get());
-        BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, composed.get(), area.left,
-               area.top, SRCCOPY);
+        compose(dc, ps.rcPaint);
     }
     EndPaint(hwnd_, &ps);
     lastPaint_ = forms::now();
@@ -673,10 +670,6 @@ void Form1::Form_PrintClient(HDC dc)
     if (IsRectEmpty(&area) || !prepareBuffers())
         return;
     compose(dc, area);
-    forms::MemoryDc composed(CreateCompatibleDC(dc));
-    forms::SelectObjectScope source(composed.get(), buffer_.get());
-    BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, composed.get(), area.left, area.top,
-           SRCCOPY);
 }
 
 void Form1::requestRepaint(const RECT& rect)

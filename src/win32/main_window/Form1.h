@@ -113,7 +113,8 @@ private:
     void frameDue();
     void ensureBuffers(int width, int height);
     bool prepareBuffers();
-    void compose(HDC reference, const RECT& area);
+    // Composes `area` of the client area in `buffer_` and copies it to `target`.
+    void compose(HDC target, const RECT& area);
     void renderBackground();
     forms::PixelSize pictureDisplaySize() const;
     void toggleFullScreen();
@@ -152,7 +153,6 @@ private:
     forms::Bitmap picture_;
     int pictureWidth_ = 0;
     int pictureHeight_ = 0;
-    forms::MemoryDc bufferDc_;
     forms::Bitmap buffer_;
     forms::Bitmap background_;
     SIZE bufferSize_{};
