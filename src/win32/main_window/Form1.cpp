@@ -56,47 +56,6 @@ constexpr UINT kFollowCount = WM_APP + 20;
 // When the announcer's next text is due.
 constexpr UINT_PTR kSpeechTimer = 1;
 
-// A label's STATIC child keeps its text for readers and leaves the drawing to its window. Given
-// a text of its owner's (`quietText`), it answers with that and is never sent a new one, which
-// would tell screen readers of a new name a hundred times a second for the hundredths.
-LRESULT CALLBACK SilentLabelProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR quietText)
-{
-    if (const auto* text = reinterpret_cast<const std::wstring*>(quietText)) {
-        if (uMsg == WM_GETTEXTLENGTH)
-            return LRESULT(text->size());
-        if (uMsg == WM_GETTEXT) {
-            if (wParam == 0 || !lParam)
-                return 0;
-            const size_t copied = std::min(text->size(), size_t(wParam) - 1);
-            wchar_t* out = reinterpret_cast<wchar_t*>(lParam);
-            std::copy_n(text->data(), copied, out);
-            out[copied] = L'\0';
-            return LRESULT(copied);
-        }
-    }
-    switch (uMsg) {
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        BeginPaint(hwnd, &ps);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_NCHITTEST:
-        return HTTRANSPARENT;
-    case WM_SETTEXT:
-        // Stored as the window's text only: some STATIC implementations paint the new text at
-        // once, over the window's own drawing.
-        return DefWindowProcW(hwnd, uMsg, wParam, lParam);
-    case WM_SETFONT:
-        return DefSubclassProc(hwnd, uMsg, wParam, FALSE);
-    default:
-        break;
-    }
-    return DefSubclassProc(hwnd, uMsg, wParam, lParam);
-}
-
 COLORREF toColorRef(forms::StoredColour colour)
 {
     if (const std::optional<forms::Rgb> rgb = forms::toRgb(colour))
@@ -476,8 +435,9 @@ void Form1::createControls()
                                           : c.spec->alignment == forms::Alignment::Right ? SS_RIGHT
                                                                                          : SS_LEFT),
                                      x, y, w, h, hwnd_, id, instance_, nullptr);
-            SetWindowSubclass(c.hwnd, SilentLabelProc, 0,
-                              &c == &label(Label::Labhm) ? reinterpret_cast<DWORD_PTR>(&c.text) : 0);
+            // The hundredths' label answers with `c.text` itself: its new text a hundred times a
+            // second would be a new name for screen readers each time.
+            forms::makeUnseen(c.hwnd, &c == &label(Label::Labhm) ? &c.text : nullptr);
             break;
         default:
             break;

@@ -27,9 +27,22 @@ const MSAAPROPID kDescribed[] = {PROPID_ACC_DESCRIPTION, PROPID_ACC_HELP};
 // Everything this program annotates, taken back at once.
 const MSAAPROPID kAnnotated[] = {PROPID_ACC_NAME, PROPID_ACC_DESCRIPTION, PROPID_ACC_HELP, kLiveSettingProperty};
 
-// A live region shows nothing of its own: the window draws what is under it.
-LRESULT CALLBACK UnseenProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+// A STATIC child there for screen readers: see makeUnseen.
+LRESULT CALLBACK UnseenProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR quietText)
 {
+    if (const auto* text = reinterpret_cast<const std::wstring*>(quietText)) {
+        if (uMsg == WM_GETTEXTLENGTH)
+            return LRESULT(text->size());
+        if (uMsg == WM_GETTEXT) {
+            if (wParam == 0 || !lParam)
+                return 0;
+            const size_t copied = std::min(text->size(), size_t(wParam) - 1);
+            wchar_t* out = reinterpret_cast<wchar_t*>(lParam);
+            std::copy_n(text->data(), copied, out);
+            out[copied] = L'\0';
+            return LRESULT(copied);
+        }
+    }
     switch (uMsg) {
     case WM_PAINT: {
         PAINTSTRUCT ps;
@@ -42,8 +55,11 @@ LRESULT CALLBACK UnseenProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam, 
     case WM_NCHITTEST:
         return HTTRANSPARENT;
     case WM_SETTEXT:
-        // Kept as the window's text only: some STATIC implementations paint a new text at once.
+        // Stored as the window's text only: some STATIC implementations paint the new text at
+        // once, over the parent's drawing.
         return DefWindowProcW(hwnd, uMsg, wParam, lParam);
+    case WM_SETFONT:
+        return DefSubclassProc(hwnd, uMsg, wParam, FALSE);
     default:
         break;
     }
@@ -180,7 +196,7 @@ LiveRegion::LiveRegion(HWND parent, HINSTANCE instance, AccessibleProperties& pr
                             nullptr, instance, nullptr);
     if (!hwnd_)
         return;
-    SetWindowSubclass(hwnd_, UnseenProc, 0, 0);
+    makeUnseen(hwnd_);
     properties.setPoliteLiveRegion(hwnd_);
 }
 
@@ -198,6 +214,11 @@ void LiveRegion::place(const RECT& rect)
     if (hwnd_)
         SetWindowPos(hwnd_, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
                      SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+}
+
+void makeUnseen(HWND control, const std::wstring* quietText)
+{
+    SetWindowSubclass(control, UnseenProc, 0, reinterpret_cast<DWORD_PTR>(quietText));
 }
 
 bool programIsInFront()

@@ -61,6 +61,12 @@ private:
     HWND hwnd_ = nullptr;
 };
 
+// Makes a STATIC child one that is there for screen readers only: it keeps its text and draws
+// nothing, its parent drawing what is under it, and the mouse goes through it. Given
+// `quietText`, which must outlive it, it answers with that text and is never sent a new one:
+// a new text would tell screen readers of a new name each time.
+void makeUnseen(HWND control, const std::wstring* quietText = nullptr);
+
 // Whether a window of this program is in front: what is said then neither goes unheard in a
 // change of windows nor talks over another program.
 bool programIsInFront();
