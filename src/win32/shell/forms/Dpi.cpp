@@ -12,13 +12,11 @@ namespace {
 constexpr int kEffectiveDpi = 0;
 
 using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
-using GetDpiForSystemFunction = UINT(WINAPI*)();
 using AdjustWindowRectExForDpiFunction = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
 using GetDpiForMonitorFunction = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
 
 struct DpiFunctions {
     GetDpiForWindowFunction getDpiForWindow = nullptr;                   // Windows 10 1607
-    GetDpiForSystemFunction getDpiForSystem = nullptr;                   // Windows 10 1607
     AdjustWindowRectExForDpiFunction adjustWindowRectExForDpi = nullptr; // Windows 10 1607
     GetDpiForMonitorFunction getDpiForMonitor = nullptr;                 // Windows 8.1, shcore.dll
 };
@@ -52,7 +50,6 @@ const DpiFunctions& functions()
             return f;
         const HMODULE user32 = GetModuleHandleW(L"user32.dll");
         f.getDpiForWindow = lookUp<GetDpiForWindowFunction>(user32, "GetDpiForWindow");
-        f.getDpiForSystem = lookUp<GetDpiForSystemFunction>(user32, "GetDpiForSystem");
         f.adjustWindowRectExForDpi = lookUp<AdjustWindowRectExForDpiFunction>(user32, "AdjustWindowRectExForDpi");
         // Loaded once and kept for the life of the program.
         f.getDpiForMonitor = lookUp<GetDpiForMonitorFunction>(loadSystemLibrary(L"shcore.dll"), "GetDpiForMonitor");
@@ -91,13 +88,6 @@ UINT dpiForMonitor(HMONITOR monitor)
         if (monitor && SUCCEEDED(getDpiForMonitor(monitor, kEffectiveDpi, &x, &y)) && x > 0)
             return x;
     }
-    return deviceContextDpi();
-}
-
-UINT systemDpi()
-{
-    if (const auto getDpiForSystem = functions().getDpiForSystem)
-        return getDpiForSystem();
     return deviceContextDpi();
 }
 

@@ -13,8 +13,6 @@ namespace tikora::forms {
 UINT dpiForWindow(HWND window);
 // The monitor's effective dpi, else the system's.
 UINT dpiForMonitor(HMONITOR monitor);
-// The dpi of the primary screen when the program started.
-UINT systemDpi();
 // AdjustWindowRectEx with the frame metrics at `dpi`; where Windows scales no frame per
 // monitor, the system's metrics, which are then the ones it draws with.
 BOOL adjustWindowRectForDpi(RECT* rect, DWORD style, BOOL menu, DWORD exStyle, UINT dpi);
