@@ -31,8 +31,6 @@ public:
     // Opens the right-click menu at `screen`; the chosen item comes to the window as WM_COMMAND.
     void popUp(POINT screen);
 
-    HMENU popupMenu() const { return popup_; }
-
 private:
     HWND window_;
     HMENU popup_ = nullptr;

@@ -55,7 +55,6 @@ public:
     void say(const std::wstring& text);
     // Where it lies in the parent's client area.
     void place(const RECT& rect);
-    HWND window() const { return hwnd_; }
 
 private:
     HWND hwnd_ = nullptr;
