@@ -34,14 +34,16 @@ namespace {
 constexpr wchar_t kClassName[] = L"TikoraForm1";
 constexpr int kFirstControlId = 100;
 
-// Messages the timer thread posts, one per waitable timer.
-constexpr UINT kTimer1Due = WM_APP + 1;
-constexpr UINT kTimer2Due = WM_APP + 2;
-constexpr UINT kFrameDue = WM_APP + 3;
-constexpr UINT kTimerFailed = WM_APP + 4;
+// The timer thread's waitable timers, and the messages it posts: one per timer, then its
+// failure message.
 constexpr int kTimer1Index = 0;
 constexpr int kTimer2Index = 1;
 constexpr int kFrameIndex = 2;
+constexpr UINT kFirstTimerMessage = WM_APP + 1;
+constexpr UINT kTimer1Due = kFirstTimerMessage + kTimer1Index;
+constexpr UINT kTimer2Due = kFirstTimerMessage + kTimer2Index;
+constexpr UINT kFrameDue = kFirstTimerMessage + kFrameIndex;
+constexpr UINT kTimerFailed = kFirstTimerMessage + forms::TimerThread::kTimers;
 
 // Posted once the window shows, to tell what could not be restored.
 constexpr UINT kShowStartMessages = WM_APP + 8;
@@ -224,7 +226,7 @@ LRESULT Form1::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         dpi_ = forms::dpiForWindow(hwnd_);
         monitor_ = MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST);
         framePeriod_ = refreshPeriod(hwnd_);
-        timerThread_ = std::make_unique<forms::TimerThread>(hwnd_, kTimer1Due);
+        timerThread_ = std::make_unique<forms::TimerThread>(hwnd_, kFirstTimerMessage);
         if (const DWORD error = timerThread_->error()) {
             // No window rather than a clock that never moves.
             forms::showWarning(nullptr, forms::timerFailureText(error, true));
