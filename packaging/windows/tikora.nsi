@@ -105,10 +105,6 @@ Function StartClockAsUser
   Exec '"$WINDIR\explorer.exe" "$INSTDIR\${PRODUCT}.exe"'
 FunctionEnd
 
-; A running clock holds its program file: it is closed before the file is replaced or removed.
-; It keeps nothing, so closing it loses nothing but the count on screen, which is why the user
-; is asked first; silent mode closes it without asking, and as a last resort ends it. Sets $0
-; to "ok", or to "running" when it is still there.
 ; Stops with a message and exit code 2, having changed nothing more. (Abort in a section
 ; would end with code 0 after a silent run.)
 !macro Fail message
@@ -118,6 +114,10 @@ FunctionEnd
   Quit
 !macroend
 
+; A running clock holds its program file: it is closed before the file is replaced or removed.
+; It keeps nothing, so closing it loses nothing but the count on screen, which is why the user
+; is asked first; silent mode closes it without asking, and as a last resort ends it. Sets $0
+; to "ok", or to "running" when it is still there.
 !macro DefineCloseRunningClock prefix
 Function ${prefix}CloseRunningClock
   StrCpy $0 "ok"
