@@ -160,9 +160,7 @@ Form1::Form1(HINSTANCE instance) : instance_(instance)
     forms::adjustWindowRectForDpi(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0, dpi);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
-    MONITORINFO info{sizeof(info)};
-    GetMonitorInfoW(monitor, &info);
-    const RECT& work = info.rcWork;
+    const RECT work = monitorInfo(monitor).rcWork;
     CreateWindowExW(0, kClassName, forms::widen(form1::kForm.caption).c_str(), WS_OVERLAPPEDWINDOW,
                     work.left + (work.right - work.left - width) / 2, work.top + (work.bottom - work.top - height) / 2,
                     width, height, nullptr, nullptr, instance, this);
@@ -786,9 +784,8 @@ void Form1::setTitleCaption(const std::wstring& text)
 forms::PixelSize Form1::pictureDisplaySize() const
 {
     // Pictures are decoded for the window filling its screen, not for its current size.
-    MONITORINFO info{sizeof(info)};
-    GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &info);
-    const layout::Size screen{info.rcMonitor.right - info.rcMonitor.left, info.rcMonitor.bottom - info.rcMonitor.top};
+    const RECT monitor = monitorInfo(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST)).rcMonitor;
+    const layout::Size screen{monitor.right - monitor.left, monitor.bottom - monitor.top};
     for (size_t i = 0; i < controls_.size(); ++i) {
         if (controls_[i].spec->kind != forms::Kind::Image)
             continue;
