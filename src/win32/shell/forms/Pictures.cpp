@@ -234,6 +234,8 @@ public:
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
     {
+        if (!out)
+            return E_POINTER;
         if (iid == IID_IUnknown || iid == IID_ISequentialStream || iid == IID_IStream) {
             *out = static_cast<IStream*>(this);
             AddRef();
@@ -448,6 +450,8 @@ LoadedPicture finish(std::optional<Picture> picture, Stop& stop, int orientation
     return {oriented(std::move(*picture), orientation), {}};
 }
 
+LoadedPicture decode(std::span<const std::uint8_t> bytes, PixelSize display, Stop& stop, FrameSource* framesGiven);
+
 } // namespace
 
 bool FrameSource::jpegReduces(IWICImagingFactory& factory)
@@ -504,11 +508,13 @@ LoadedPicture LoadPicture(const std::wstring& path, PixelSize display, const Loa
         done += read;
     }
     bytes.resize(done);
-    return decodeBytes(bytes, display, control, frames);
+    return decode(bytes, display, stop, frames);
 }
 
-LoadedPicture decodeBytes(std::span<const std::uint8_t> bytes, PixelSize display, const LoadControl& control,
-                          FrameSource* framesGiven)
+namespace {
+
+// Under one time limit and cancel flag, whether the bytes were read from a file first or not.
+LoadedPicture decode(std::span<const std::uint8_t> bytes, PixelSize display, Stop& stop, FrameSource* framesGiven)
 {
     if (bytes.empty())
         return failure(reason::emptyFile());
@@ -535,7 +541,6 @@ LoadedPicture decodeBytes(std::span<const std::uint8_t> bytes, PixelSize display
     const pictures::Size targetInFile = turned ? target.transposed() : target;
     const PixelSize out{int(targetInFile.width), int(targetInFile.height)};
     const std::uint64_t outBytes = pictureBytes(out.width, out.height, 32) * (orientation > 1 ? 2 : 1);
-    Stop stop(control);
 
     if (format == pictures::Format::Bmp && header->bmp.byMasks) {
         // Colour masks of any width, read by the shared rules straight from the file.
@@ -700,6 +705,15 @@ LoadedPicture decodeBytes(std::span<const std::uint8_t> bytes, PixelSize display
         return true;
     };
     return finish(reduced({screenWidth, int(header->size.height)}, out, rows), stop, orientation);
+}
+
+} // namespace
+
+LoadedPicture decodeBytes(std::span<const std::uint8_t> bytes, PixelSize display, const LoadControl& control,
+                          FrameSource* frames)
+{
+    Stop stop(control);
+    return decode(bytes, display, stop, frames);
 }
 
 Picture resourcePicture(HINSTANCE instance, int id)
