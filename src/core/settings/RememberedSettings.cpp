@@ -191,4 +191,84 @@ std::string rememberedPictureMessage(std::string_view path, std::string_view why
            "。\n现在显示内置的背景图片；记住的图片在您选择新的图片之前保持不变。";
 }
 
+namespace reason {
+
+namespace {
+
+std::string failed(std::string_view what, std::optional<unsigned long> windowsError)
+{
+    if (!windowsError)
+        return std::string(what) + "。";
+    return std::string(what) + "（Windows 错误 " + std::to_string(*windowsError) + "）。";
+}
+
+} // namespace
+
+std::string danglingLink()
+{
+    return "这个文件是一个指向不存在的文件的链接。";
+}
+
+std::string notRegular()
+{
+    return "这不是一个普通文件。";
+}
+
+std::string noReadPermission()
+{
+    return "没有读取这个文件的权限。";
+}
+
+std::string inUse()
+{
+    return "这个文件正被其他程序使用。";
+}
+
+std::string readFailed(std::optional<unsigned long> windowsError)
+{
+    return failed("读取这个文件时出错", windowsError);
+}
+
+std::string diskFull()
+{
+    return "磁盘已满。";
+}
+
+std::string readOnlyDisk()
+{
+    return "磁盘是只读的。";
+}
+
+std::string readOnlyFile()
+{
+    return "这个文件是只读的。";
+}
+
+std::string noFolderPermission(std::string_view folder)
+{
+    return "没有写入文件夹“" + std::string(folder) + "”的权限。";
+}
+
+std::string folderIsAFile(std::string_view folder)
+{
+    return "无法创建文件夹“" + std::string(folder) + "”：那里已有一个同名的文件。";
+}
+
+std::string writeFailed(std::optional<unsigned long> windowsError)
+{
+    return failed("写入这个文件时出错", windowsError);
+}
+
+std::string noDeletePermission()
+{
+    return "没有删除这个文件的权限。";
+}
+
+std::string deleteFailed(std::optional<unsigned long> windowsError)
+{
+    return failed("删除这个文件时出错", windowsError);
+}
+
+} // namespace reason
+
 } // namespace tikora::settings

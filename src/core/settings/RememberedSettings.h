@@ -128,4 +128,22 @@ private:
 // the path stays kept until the user picks another picture.
 std::string rememberedPictureMessage(std::string_view path, std::string_view why);
 
+// Why a store's file could not be read, written or deleted: the sentence after the file's
+// place in the messages above. `windowsError`: the Windows error number, where it tells more.
+namespace reason {
+std::string danglingLink();
+std::string notRegular();
+std::string noReadPermission();
+std::string inUse();
+std::string readFailed(std::optional<unsigned long> windowsError = std::nullopt);
+std::string diskFull();
+std::string readOnlyDisk();
+std::string readOnlyFile();
+std::string noFolderPermission(std::string_view folder);
+std::string folderIsAFile(std::string_view folder);
+std::string writeFailed(std::optional<unsigned long> windowsError = std::nullopt);
+std::string noDeletePermission();
+std::string deleteFailed(std::optional<unsigned long> windowsError = std::nullopt);
+} // namespace reason
+
 } // namespace tikora::settings

@@ -11,6 +11,8 @@
 
 namespace tikora {
 
+namespace reason = settings::reason;
+
 namespace {
 
 bool readIni(QIODevice& device, QSettings::SettingsMap& map)
@@ -66,11 +68,11 @@ settings::Store::Contents SettingsFile::read()
     contents.status = Status::Unreadable;
     // Checked before QSettings opens it: a pipe or a device would never end.
     if (!file.exists()) {
-        contents.detail = "这个文件是一个指向不存在的文件的链接。";
+        contents.detail = reason::danglingLink();
         return contents;
     }
     if (!file.isFile()) {
-        contents.detail = "这不是一个普通文件。";
+        contents.detail = reason::notRegular();
         return contents;
     }
     if (file.size() > qint64(settings::kMaxIniBytes)) {
@@ -78,7 +80,7 @@ settings::Store::Contents SettingsFile::read()
         return contents;
     }
     if (!file.isReadable()) {
-        contents.detail = "没有读取这个文件的权限。";
+        contents.detail = reason::noReadPermission();
         return contents;
     }
     QSettings store(path_, iniFormat());
@@ -90,7 +92,7 @@ settings::Store::Contents SettingsFile::read()
         contents.status = Status::Damaged;
         return contents;
     case QSettings::AccessError:
-        contents.detail = "读取这个文件时出错。";
+        contents.detail = reason::readFailed();
         return contents;
     }
     contents.status = Status::Present;
@@ -103,7 +105,7 @@ std::optional<std::string> SettingsFile::write(const settings::Values& values)
 {
     const QFileInfo file(path_);
     if (file.exists() && !file.isFile())
-        return "这不是一个普通文件。";
+        return reason::notRegular();
     {
         // A file that cannot be read is replaced as a whole; QSettings would keep reporting
         // what it found in it rather than how the writing went.
@@ -130,14 +132,14 @@ std::string SettingsFile::writeFailure() const
         folder.setFile(folder.absolutePath());
     const QStorageInfo disk(folder.absoluteFilePath());
     if (disk.isValid() && disk.bytesAvailable() == 0)
-        return "磁盘已满。";
+        return reason::diskFull();
     if (disk.isValid() && disk.isReadOnly())
-        return "磁盘是只读的。";
+        return reason::readOnlyDisk();
     if (file.exists() && !file.isWritable())
-        return "这个文件是只读的。";
+        return reason::readOnlyFile();
     if (!folder.isWritable())
-        return "没有写入文件夹“" + QDir::toNativeSeparators(folder.absoluteFilePath()).toStdString() + "”的权限。";
-    return "写入这个文件时出错。";
+        return reason::noFolderPermission(QDir::toNativeSeparators(folder.absoluteFilePath()).toStdString());
+    return reason::writeFailed();
 }
 
 std::optional<std::string> SettingsFile::erase()
@@ -145,7 +147,7 @@ std::optional<std::string> SettingsFile::erase()
     const QFileInfo file(path_);
     if (file.exists() || file.isSymLink()) {
         if (!QFile::remove(path_))
-            return QFileInfo(file.absolutePath()).isWritable() ? "删除这个文件时出错。" : "没有删除这个文件的权限。";
+            return QFileInfo(file.absolutePath()).isWritable() ? reason::deleteFailed() : reason::noDeletePermission();
     }
     // The folder goes too, if nothing else is in it.
     QDir().rmdir(file.absolutePath());

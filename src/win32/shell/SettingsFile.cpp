@@ -10,16 +10,13 @@
 
 namespace tikora {
 
+namespace reason = settings::reason;
+
 namespace {
 
 bool isMissing(DWORD error)
 {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-}
-
-std::string windowsError(std::string_view what, DWORD error)
-{
-    return std::string(what) + "（Windows 错误 " + std::to_string(error) + "）。";
 }
 
 // CreateFileW's failure is INVALID_HANDLE_VALUE, not null: owned as null, the last error kept.
@@ -90,13 +87,12 @@ settings::Store::Contents SettingsFile::read()
         if (isMissing(error))
             return contents;
         contents.status = Status::Unreadable;
-        contents.detail =
-            error == ERROR_ACCESS_DENIED ? "没有读取这个文件的权限。" : windowsError("读取这个文件时出错", error);
+        contents.detail = error == ERROR_ACCESS_DENIED ? reason::noReadPermission() : reason::readFailed(error);
         return contents;
     }
     contents.status = Status::Unreadable;
     if (attributes.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        contents.detail = "这不是一个普通文件。";
+        contents.detail = reason::notRegular();
         return contents;
     }
     const ULONGLONG size = (ULONGLONG(attributes.nFileSizeHigh) << 32) | attributes.nFileSizeLow;
@@ -109,14 +105,14 @@ settings::Store::Contents SettingsFile::read()
                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         const DWORD error = GetLastError();
-        contents.detail = error == ERROR_ACCESS_DENIED       ? "没有读取这个文件的权限。"
-                          : error == ERROR_SHARING_VIOLATION ? "这个文件正被其他程序使用。"
-                                                             : windowsError("读取这个文件时出错", error);
+        contents.detail = error == ERROR_ACCESS_DENIED       ? reason::noReadPermission()
+                          : error == ERROR_SHARING_VIOLATION ? reason::inUse()
+                                                             : reason::readFailed(error);
         return contents;
     }
     // Checked before reading: a device would never end.
     if (GetFileType(file.get()) != FILE_TYPE_DISK) {
-        contents.detail = "这不是一个普通文件。";
+        contents.detail = reason::notRegular();
         return contents;
     }
     // One byte more than allowed tells a file that grew since it was measured.
@@ -125,7 +121,7 @@ settings::Store::Contents SettingsFile::read()
     for (;;) {
         DWORD got = 0;
         if (!ReadFile(file.get(), text.data() + filled, DWORD(text.size() - filled), &got, nullptr)) {
-            contents.detail = windowsError("读取这个文件时出错", GetLastError());
+            contents.detail = reason::readFailed(GetLastError());
             return contents;
         }
         if (got == 0)
@@ -150,7 +146,7 @@ std::optional<std::string> SettingsFile::write(const settings::Values& values)
 {
     const DWORD attributes = GetFileAttributesW(path_.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return "这不是一个普通文件。";
+        return reason::notRegular();
     if (const DWORD error = makeFolders(folderOf(path_)))
         return writeFailure(error);
     // Written beside the file, then put in its place: a full disk or a crash half way leaves
@@ -185,12 +181,12 @@ std::string SettingsFile::writeFailure(DWORD error) const
     switch (error) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-        return "磁盘已满。";
+        return reason::diskFull();
     case ERROR_WRITE_PROTECT:
-        return "磁盘是只读的。";
+        return reason::readOnlyDisk();
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
-        return "这个文件正被其他程序使用。";
+        return reason::inUse();
     case ERROR_DIRECTORY: {
         // The first of the file's folders that is a file.
         std::wstring folder = folderOf(path_);
@@ -200,20 +196,20 @@ std::string SettingsFile::writeFailure(DWORD error) const
                 break;
             folder = above;
         }
-        return "无法创建文件夹“" + forms::narrow(folder) + "”：那里已有一个同名的文件。";
+        return reason::folderIsAFile(forms::narrow(folder));
     }
     case ERROR_ACCESS_DENIED: {
         const DWORD attributes = GetFileAttributesW(path_.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-            return "这个文件是只读的。";
+            return reason::readOnlyFile();
         // The nearest folder that exists is where the file or its folders would be made.
         std::wstring folder = folderOf(path_);
         while (!folder.empty() && GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES)
             folder = folderOf(folder);
-        return "没有写入文件夹“" + forms::narrow(folder) + "”的权限。";
+        return reason::noFolderPermission(forms::narrow(folder));
     }
     default:
-        return windowsError("写入这个文件时出错", error);
+        return reason::writeFailed(error);
     }
 }
 
@@ -222,8 +218,7 @@ std::optional<std::string> SettingsFile::erase()
     if (!DeleteFileW(path_.c_str())) {
         const DWORD error = GetLastError();
         if (!isMissing(error))
-            return error == ERROR_ACCESS_DENIED ? "没有删除这个文件的权限。"
-                                                : windowsError("删除这个文件时出错", error);
+            return error == ERROR_ACCESS_DENIED ? reason::noDeletePermission() : reason::deleteFailed(error);
     }
     // The folder goes too, if nothing else is in it.
     RemoveDirectoryW(folderOf(path_).c_str());
