@@ -848,17 +848,26 @@ std::string unsupportedJpegKind(const JpegScans& jpeg)
     return kind;
 }
 
-Size jpegReducedSize(Size picture, Size scaled)
+Size jpegSizeAt(Size picture, int eighths)
+{
+    return {(picture.width * eighths + 7) / 8, (picture.height * eighths + 7) / 8};
+}
+
+int jpegEighths(Size picture, Size scaled)
 {
     if (scaled.width <= 0 || scaled.height <= 0)
-        return picture;
-    // The smallest M with picture * M / 8 >= scaled on both sides.
-    for (std::int64_t m = 1; m <= 8; ++m) {
-        const Size reduced{(picture.width * m + 7) / 8, (picture.height * m + 7) / 8};
+        return 8;
+    for (int m = 1; m < 8; ++m) {
+        const Size reduced = jpegSizeAt(picture, m);
         if (reduced.width >= scaled.width && reduced.height >= scaled.height)
-            return reduced;
+            return m;
     }
-    return picture;
+    return 8;
+}
+
+Size jpegReducedSize(Size picture, Size scaled)
+{
+    return jpegSizeAt(picture, jpegEighths(picture, scaled));
 }
 
 Size coverSize(Size picture, Size display)

@@ -121,7 +121,10 @@ void bmpMaskedRows(Bytes bytes, const Header& header, std::int64_t first, std::i
 // What kind of JPEG no decoder here reads ("12 位", "无损", ...), or empty.
 std::string unsupportedJpegKind(const JpegScans& jpeg);
 
-// libjpeg's sizes for decoding at M/8 (M = 1..8): the smallest that still covers `scaled`.
+// libjpeg decodes at M/8 (M = 1..8): the smallest M whose size still covers `scaled`, the size
+// at M, and the two together.
+int jpegEighths(Size picture, Size scaled);
+Size jpegSizeAt(Size picture, int eighths);
 Size jpegReducedSize(Size picture, Size scaled);
 
 // The smallest size with the picture's aspect ratio that covers `display`; never larger than

@@ -420,16 +420,6 @@ QImageIOHandler::Transformations fromOrientation(int tag)
     }
 }
 
-// The eighths of its size libjpeg decodes `picture` at to make `reduced`.
-int jpegEighths(pictures::Size picture, pictures::Size reduced)
-{
-    for (int m = 1; m < 8; ++m) {
-        if ((picture.width * m + 7) / 8 == reduced.width && (picture.height * m + 7) / 8 == reduced.height)
-            return m;
-    }
-    return 8;
-}
-
 // A BMP read through colour masks by the shared rules, a band of rows at a time.
 LoadedPicture decodeMaskedBmp(pictures::Bytes bytes, const pictures::Header& header, Stop& stop)
 {
@@ -516,7 +506,8 @@ LoadedPicture decodeBytes(const QByteArray& bytes, QSize displaySize, Stop& stop
     plan.inputBytes = std::uint64_t(bytes.size()) + part.size();
     plan.decoderBytes = header->jpeg.coefficientBytes;
     // libjpeg decodes at the eighth that still covers the display; the rest in full.
-    plan.decoded = jpeg ? pictures::jpegReducedSize(picture, targetInFile) : picture;
+    const int eighths = jpeg ? pictures::jpegEighths(picture, targetInFile) : 8;
+    plan.decoded = jpeg ? pictures::jpegSizeAt(picture, eighths) : picture;
     plan.decodedBitsPerPixel = std::max(nativeBits, header->decodedBitsPerPixel);
     plan.scaled = targetInFile;
     plan.workBitsPerPixel = is64Bit(native) || plan.decodedBitsPerPixel == 64 ? 64 : 32;
@@ -527,7 +518,7 @@ LoadedPicture decodeBytes(const QByteArray& bytes, QSize displaySize, Stop& stop
 
     QImage image;
     if (jpeg) {
-        LoadedPicture decoded = decodeJpeg(span, jpegEighths(picture, plan.decoded), stop);
+        LoadedPicture decoded = decodeJpeg(span, eighths, stop);
         if (!decoded.ok())
             return decoded;
         image = std::move(decoded.image);
