@@ -364,7 +364,9 @@ int main(int argc, char** argv)
          {},
          "reason 图片太大（65535 × 65535 像素）",
          [&] {
-             return fixtures::encodeGifOnScreen(QImage(1, 1, QImage::Format_RGB32), {65535, 65535}, {});
+             QImage dot(1, 1, QImage::Format_RGB32);
+             dot.fill(Qt::white);
+             return fixtures::encodeGifOnScreen(dot, {65535, 65535}, {});
          }},
         {"GIF with a 20000 × 20000 frame",
          "big-frame.gif",
